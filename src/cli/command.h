@@ -1,0 +1,23 @@
+#pragma once
+#include <QStringList>
+#include <QTextStream>
+
+// A subcommand of brovant-cli. Each cmd_*.cpp registers one with a static CliCommand object.
+// run() gets the arguments after the subcommand's name and returns the process exit code;
+// a usage error returns 2 (see UsageError).
+struct CliCommand {
+    using Runner = int (*)(const QStringList& args);
+    CliCommand(const char* name, const char* synopsis, const char* help, Runner run);
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    Runner run;
+};
+
+const QList<const CliCommand*>& CliCommands();
+
+// Prints "brovant-cli: <message>" and the subcommand's synopsis on standard error; returns 2.
+int UsageError(const CliCommand& cmd, const QString& message);
+
+QTextStream& Out();  // standard output, UTF-8, flushed after every line the caller ends with Qt::endl
+QTextStream& Err();  // standard error

@@ -1,0 +1,81 @@
+// brovant-cli: the headless front end. It links the same libraries as the program and uses no widgets.
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstring>
+#include "command.h"
+
+namespace {
+QList<const CliCommand*>& registry()
+{
+    static QList<const CliCommand*> commands;
+    return commands;
+}
+
+void printHelp(QTextStream& s)
+{
+    s << "Usage: brovant-cli <command> [arguments]\n\n"
+         "Headless tool of Brovant; it reads ./brovant.ini like the program does.\n\nCommands:\n";
+    for (const CliCommand* c : CliCommands())
+        s << "  " << c->synopsis << "\n      " << c->help << "\n";
+    s << "  --help\n      Shows this text.\n";
+    s.flush();
+}
+}  // namespace
+
+CliCommand::CliCommand(const char* n, const char* s, const char* h, Runner r)
+    : name(n), synopsis(s), help(h), run(r)
+{
+    registry().append(this);
+}
+
+const QList<const CliCommand*>& CliCommands()
+{
+    std::sort(registry().begin(), registry().end(),
+              [](const CliCommand* a, const CliCommand* b) { return std::strcmp(a->name, b->name) < 0; });
+    return registry();
+}
+
+QTextStream& Out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& Err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int UsageError(const CliCommand& cmd, const QString& message)
+{
+    Err() << "brovant-cli " << cmd.name << ": " << message << "\nUsage: brovant-cli " << cmd.synopsis
+          << Qt::endl;
+    return 2;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        printHelp(Err());
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    if (name == "--help" || name == "-h" || name == "help") {
+        printHelp(Out());
+        return 0;
+    }
+    for (const CliCommand* c : CliCommands()) {
+        if (name == QLatin1String(c->name)) {
+            if (args.contains("--help")) {
+                Out() << "Usage: brovant-cli " << c->synopsis << "\n" << c->help << Qt::endl;
+                return 0;
+            }
+            return c->run(args);
+        }
+    }
+    Err() << "brovant-cli: unknown command '" << name << "' (see brovant-cli --help)" << Qt::endl;
+    return 2;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include "serialport.h"
+#include "settings.h"
+#include "stopwatch.h"
+
+// The one process-wide link to the measurement interface. Reads are answered by the device while
+// connected and by a built-in simulation otherwise; writes are remembered and sent only while connected.
+namespace InterfaceLink {
+
+bool IsConnected();
+bool IsPortOpen();  // a port is held (PortHandle is not none)
+uint8_t LastOutputs();
+uint8_t LastInputs();
+uint8_t LastAnalogOut();
+void SetSimulationFactor(double factor);
+double SimulationFactor();
+
+// Opens the named port (closing the current link first); false when it could not be opened.
+bool OpenPort(const QString& name, int32_t baud, int32_t dataBits, int32_t stopBits);
+bool OpenPortWithSettings(const QString& name);
+void ClosePort();
+void PurgeInput();
+void PurgeOutput();
+void SetPortDTR(bool on);
+void SendByte(uint8_t value);
+int32_t ReceiveByte();      // 5 ms pause, then one byte within 500 ms; -1 on timeout or with no port
+void CheckReply(int32_t reply);
+
+int32_t ReadAnalog(int32_t channel);  // 1 = A, 2 = B; 0..255 from the device, 0..254 simulated, -1 on loss
+int32_t ReadInputs();
+void WriteOutputs(uint8_t value);
+void WriteAnalogOut(uint8_t value);
+
+// The simulated value of a channel at a given tick count (what ReadAnalog returns while simulating).
+int32_t SimulatedAnalog(int32_t channel, uint32_t tick, double factor);
+
+// Back to the start state (no port, simulation, stored bytes 0, factor 1.0); for tests and tools.
+void ResetForTest();
+
+}  // namespace InterfaceLink
