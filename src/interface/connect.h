@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// Identifies the connected device and returns its display name. May switch the analog command
+// bytes (Kerbo: 48/49, Talvex: 60/58); such a change stays in force for the rest of the run.
+QString DetectDevice();
+
+struct ConnectResult {
+    bool connected = false;  // the link's state right after the input read of the last attempt
+    QString status;          // the status line text, with its leading space
+};
+
+// The connect sequence of "Seriell verbinden" without the window: first attempt with the settings
+// file's line parameters (or 19200 8N2 with Ctrl held, after `showParameters` was shown the port and
+// parameters), a second attempt at 9600 8N1 with DTR on for a Pi Pico, identification, and closing
+// the port again when nothing answered. The caller re-sends the outputs afterwards.
+ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
+                                 const std::function<void(const QString&)>& showParameters = {});
