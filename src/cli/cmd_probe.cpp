@@ -1,0 +1,63 @@
+// brovant-cli probe: connects to a port as "Seriell verbinden" does, names the device and reads it once.
+#include "command.h"
+#include "connect.h"
+#include "interfacelink.h"
+#include "settings.h"
+
+namespace {
+int run(const QStringList& args);
+const CliCommand cmd("probe", "probe PORT [--ctrl]",
+                     "Connects to PORT and identifies the device like the connect button (--ctrl: as with Ctrl\n"
+                     "      held, first at 19200 8N2, without the message box). Prints the status line, and when\n"
+                     "      the device is connected A=, B= and inputs= of one read. Sends no output values.\n"
+                     "      Exit 0 when connected, 1 when not.",
+                     run);
+
+int run(const QStringList& args)
+{
+    QString port;
+    bool ctrl = false;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--ctrl"))
+            ctrl = true;
+        else if (a.startsWith(QLatin1String("--")))
+            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(a));
+        else if (port.isEmpty())
+            port = a;
+        else
+            return UsageError(cmd, QStringLiteral("unexpected argument '%1'").arg(a));
+    }
+    if (port.isEmpty())
+        return UsageError(cmd, QStringLiteral("no port given"));
+
+    ReadHardwareSettings();  // line parameters and command bytes, as the program reads them at start
+    const ConnectResult result = ConnectAndIdentify(port, ctrl);
+    Out() << result.status << Qt::endl;
+
+    // A device that answered the first input read but not the identification has been dropped
+    // again: the link is back in simulation, whose values must not be shown as the device's.
+    if (!result.connected || !InterfaceLink::IsConnected()) {
+        InterfaceLink::ClosePort();
+        return 1;
+    }
+    const struct {
+        const char* label;
+        int32_t (*read)();
+    } reads[] = {
+        {"A=", [] { return InterfaceLink::ReadAnalog(1); }},
+        {"B=", [] { return InterfaceLink::ReadAnalog(2); }},
+        {"inputs=", [] { return InterfaceLink::ReadInputs(); }},
+    };
+    for (const auto& r : reads) {
+        const int32_t value = r.read();
+        if (value < 0) {  // the device stopped answering; the link has fallen back to simulation
+            Err() << "brovant-cli probe: no reply from the device for " << QString::fromLatin1(r.label).chopped(1)
+                  << Qt::endl;
+            return 1;
+        }
+        Out() << r.label << value << Qt::endl;
+    }
+    InterfaceLink::ClosePort();  // the device's outputs are left as they are
+    return 0;
+}
+}  // namespace
