@@ -1,0 +1,22 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QString>
+
+class QPainter;
+
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4), as the
+// controls' geometry requires. Values beyond +-32767 are clamped: nothing drawn that far off
+// the control is visible, and the raster engine's line clipping works in 16.16 fixed point.
+int RoundHalfEven(double v);
+
+// The face every control draws its texts with. A fixed, installed face keeps the drawings
+// (and their pixel tests) the same on every machine; the controls choose only the size.
+QString ControlsFontFamily();
+
+// Canvas text output: the text's cell (its advance width by the font's height) gets its top-left
+// corner at `topLeft` and is filled with `background` first, then the text is drawn in `color`,
+// clipped to the cell. The painter must have no clipping of its own.
+void DrawTextOpaque(QPainter& p, QPoint topLeft, const QString& text,
+                    const QColor& color, const QColor& background);
