@@ -1,0 +1,148 @@
+// brovant-cli run: runs a program file headless, in simulation or against a connected device.
+#include <QThread>
+#include <algorithm>
+#include "command.h"
+#include "connect.h"
+#include "interfacelink.h"
+#include "interpreter.h"
+#include "programfile.h"
+
+namespace {
+int run(const QStringList& args);
+const CliCommand cmd(
+    "run", "run FILE [--port PORT] [--delay MS] [--max-steps N]",
+    "Runs a program file headless, one line per step: what the program writes goes to standard output,\n"
+    "      status texts to standard error. --port connects a device as probe does\n"
+    "      (default: simulation); --delay is the step interval in ms (default 0); --max-steps stops\n"
+    "      the run after N steps. Exit 0 when the program ended, 1 when the file is no readable\n"
+    "      program file or the device does not answer, 2 on a usage error, 3 when --max-steps stopped it.",
+    run);
+
+// The window as seen from the command line: output lines to stdout, status texts to stderr.
+class CliHost final : public ProgramHost {
+public:
+    explicit CliHost(QStringList lines) : m_lines(std::move(lines)) {}
+    int lineCount() const override { return int(m_lines.size()); }
+    QString line(int index) const override { return m_lines.at(index); }
+    void appendOutput(const QString& text) override { Out() << text << Qt::endl; }
+    void clearOutput() override {}  // lines already printed stay printed
+    void setStatus(const QString& text) override { Err() << text << Qt::endl; }
+    void setLineMarked(int, bool) override {}
+    void pressRecorderButton(Recorder recorder) override
+    {
+        static const char* const names[] = {"Y-t recorder", "X-Y recorder", "bit recorder"};
+        Err() << "brovant-cli run: the " << names[int(recorder)] << " is not available here" << Qt::endl;
+    }
+    bool ctrlKeyDown() const override { return false; }
+    void beep() override
+    {
+        Err() << '\a';
+        Err().flush();
+    }
+
+private:
+    QStringList m_lines;
+};
+
+// A non-negative whole decimal number, or -1.
+qint64 parseCount(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    return ok && v >= 0 && !text.startsWith('+') ? v : -1;
+}
+
+// Connects the device as "Seriell verbinden" and brovant-cli probe do; the status goes to stderr.
+// Like probe, no output values are sent: the device keeps its outputs until the program sets them.
+bool connectDevice(const QString& port)
+{
+    ReadHardwareSettings();
+    const ConnectResult result = ConnectAndIdentify(port, false);
+    Err() << result.status << Qt::endl;
+    // A device that answered the first read but not the identification has been dropped again.
+    if (!result.connected || !InterfaceLink::IsConnected()) {
+        Err() << "brovant-cli run: no device connected on " << port << Qt::endl;
+        InterfaceLink::ClosePort();
+        return false;
+    }
+    return true;
+}
+
+int run(const QStringList& args)
+{
+    QString file, port;
+    qint64 delayMs = 0;
+    qint64 maxSteps = -1;  // no limit
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == "--port" || a == "--delay" || a == "--max-steps") {
+            if (i + 1 >= args.size())
+                return UsageError(cmd, QStringLiteral("%1 needs a value").arg(a));
+            const QString value = args.at(++i);
+            if (a == "--port") {
+                port = value;
+            } else if (a == "--delay") {
+                delayMs = parseCount(value);
+                if (delayMs < 0 || delayMs > 60000)
+                    return UsageError(cmd, QStringLiteral("--delay needs milliseconds from 0 to 60000"));
+            } else {
+                maxSteps = parseCount(value);
+                if (maxSteps < 1)
+                    return UsageError(cmd, QStringLiteral("--max-steps needs a whole number of at least 1"));
+            }
+        } else if (a.startsWith("--")) {
+            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(a));
+        } else if (file.isEmpty()) {
+            file = a;
+        } else {
+            return UsageError(cmd, QStringLiteral("unexpected argument '%1'").arg(a));
+        }
+    }
+    if (file.isEmpty())
+        return UsageError(cmd, QStringLiteral("no program file given"));
+
+    const ProgramFileContents program = ReadProgramFile(file);
+    switch (program.status) {
+    case ProgramFileContents::Loaded:
+        break;
+    case ProgramFileContents::CannotRead:
+        Err() << "brovant-cli run: cannot read " << file << ": " << program.error << Qt::endl;
+        return 1;
+    case ProgramFileContents::NotProgramFile:
+        Err() << "brovant-cli run: " << file << " is no program file (its first line does not begin with [Do)"
+              << Qt::endl;
+        return 1;
+    case ProgramFileContents::NoProgramLine:
+        Err() << "brovant-cli run: " << file << " has no line PROGRAMM" << Qt::endl;
+        return 1;
+    }
+    if (!port.isEmpty() && !connectDevice(port))
+        return 1;
+
+    CliHost host(program.lines);
+    Interpreter interpreter(host);
+    interpreter.Start();
+    qint64 steps = 0;
+    bool ended = false;
+    while (!ended) {
+        if (maxSteps >= 0 && steps >= maxSteps)
+            break;
+        ended = !interpreter.RunStep();
+        ++steps;
+        if (ended)
+            break;
+        // The next step comes one interval later; a pending pause is waited out in real time
+        // instead of spinning through steps that only watch the clock.
+        const qint64 sleepMs = std::max<qint64>(delayMs, interpreter.PendingWaitMs());
+        if (sleepMs > 0)
+            QThread::msleep(static_cast<unsigned long>(sleepMs));
+    }
+    interpreter.Finish();
+    InterfaceLink::ClosePort();
+    if (!ended) {
+        Err() << "brovant-cli run: stopped after " << steps << " steps (--max-steps)" << Qt::endl;
+        return 3;
+    }
+    return 0;
+}
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include "programhost.h"
+
+// A window without widgets: records everything the interpreter shows.
+class TestHost final : public ProgramHost {
+public:
+    QStringList lines;
+    QStringList output;
+    QStringList statuses;
+    QSet<int> marked;
+    QList<Recorder> recorderPresses;
+    int beeps = 0;
+    int clears = 0;
+    bool ctrl = false;
+
+    int lineCount() const override { return int(lines.size()); }
+    QString line(int index) const override { return lines.at(index); }
+    void appendOutput(const QString& text) override { output.append(text); }
+    void clearOutput() override
+    {
+        output.clear();
+        ++clears;
+    }
+    void setStatus(const QString& text) override { statuses.append(text); }
+    void setLineMarked(int index, bool on) override
+    {
+        if (on)
+            marked.insert(index);
+        else
+            marked.remove(index);
+    }
+    void pressRecorderButton(Recorder recorder) override { recorderPresses.append(recorder); }
+    bool ctrlKeyDown() const override { return ctrl; }
+    void beep() override { ++beeps; }
+};
