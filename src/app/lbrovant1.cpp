@@ -1,0 +1,143 @@
+#include "lbrovant1.h"
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include "interfacelink.h"
+#include "iologic.h"
+#include "iopanel.h"
+#include "startpage.h"
+#include "version.h"
+
+namespace {
+constexpr int kDesignHeight = 475;     // client area at 96 DPI, status line included
+constexpr int kStatusBarHeight = 23;
+constexpr int kIoTab = 1;
+constexpr int kXyTab = 3;
+}  // namespace
+
+TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral(" Brovant Ferrow"));
+    setAcceptDrops(true);
+    resize(437, kDesignHeight);
+
+    // Timers, with their intervals and running states at start.
+    TimerCOM = makeTimer("TimerCOM", 1000, true);
+    Timer2 = makeTimer("Timer2", 50, true);
+    YTtimer = makeTimer("YTtimer", 50, false);
+    xytimer = makeTimer("xytimer", 1000, false);
+    DDTimer = makeTimer("DDTimer", 1000, false);
+    TimerRun = makeTimer("TimerRun", 200, false);
+    TimerScroll = makeTimer("TimerScroll", 100, false);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(PageControl1);
+    // Compact tabs, so that all six captions fit the narrow window.
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 3px; font-size: 8pt; }"));
+
+    startPage = new StartPage;
+    TabSheet1 = startPage;
+    IoPanel::Frame frame;
+    frame.timer2 = Timer2;
+    frame.setStatus = [this](const QString& t) { SetStatus(t); };
+    frame.setWindowWidth = [this](int w) { setWindowWidth(w); };
+    frame.showMessage = [this](const QString& t) { QMessageBox::information(this, windowTitle(), t); };
+    ioPanel = new IoPanel(frame);
+    TabSheet2 = ioPanel;
+    TabSheet3 = new QWidget;
+    TabSheet4 = new QWidget;
+    TabSheet5 = new QWidget;
+    TabSheet6 = new QWidget;
+    PageControl1->addTab(TabSheet1, QStringLiteral("&Brovant"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("&Ein-/Ausgänge"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("T&Y-Schreiber"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("&XY-Schreiber"));
+    PageControl1->addTab(TabSheet5, QStringLiteral("&Bit-Schreiber"));
+    PageControl1->addTab(TabSheet6, QStringLiteral("&Programm"));
+    PageControl1->setCurrentIndex(kIoTab);
+
+    StatusBar1 = new QLabel(QStringLiteral(" Version für simuliertes Talvex: Arduino, Pi Pico RP2040, DigiSpark"));
+    statusBar()->addWidget(StatusBar1, 1);
+    statusBar()->setFixedHeight(kStatusBarHeight);
+    statusBar()->setSizeGripEnabled(false);
+
+    // A window-wide shortcut, active although no menu shows the entry.
+    MenuItemX = new QAction(QStringLiteral("Erweitert"), this);
+    MenuItemX->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    MenuItemX->setShortcutContext(Qt::WindowShortcut);
+    addAction(MenuItemX);
+    connect(MenuItemX, &QAction::triggered, ioPanel, &IoPanel::MenuItemXClick);
+
+    connect(TimerCOM, &QTimer::timeout, ioPanel, &IoPanel::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, ioPanel, &IoPanel::Timer2Timer);
+
+    FormCreate();
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+QTimer* TForm1::makeTimer(const char* name, int interval, bool running)
+{
+    auto* t = new QTimer(this);
+    t->setObjectName(QLatin1String(name));
+    t->setInterval(interval);
+    if (running)
+        t->start();
+    return t;
+}
+
+void TForm1::FormCreate()
+{
+    // 1. The three needle meters.
+    ioPanel->CreateMeters();
+    // 2.-4. The recorders' charts and sample stores; 5.-6. the composer and the initial program.
+    // 7. Version label.
+    startPage->setVersionText(ComposeVersionLabel());
+    // 8. A program file named on the command line.
+    // 9. Window width: the two input meters with a margin.
+    setWindowWidth(ioPanel->NarrowWidth());
+    // 10. Settings file, read once.
+    ReadHardwareSettings();
+}
+
+void TForm1::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    // The device's outputs are left as they are.
+    InterfaceLink::ClosePort();
+}
+
+void TForm1::PageControl1Change()
+{
+    const int index = PageControl1->currentIndex();
+    SetTimerEnabled(Timer2, index == kIoTab && !ioPanel->measurementsStopped());
+    SetTimerEnabled(xytimer, index == kXyTab);
+    ioPanel->ToggleBoxSet();
+}
+
+void TForm1::SetStatus(const QString& text)
+{
+    StatusBar1->setText(text);
+}
+
+QString TForm1::StatusText() const
+{
+    return StatusBar1->text();
+}
+
+void TForm1::setWindowWidth(int width)
+{
+    resize(width, height());
+}

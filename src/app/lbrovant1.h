@@ -1,0 +1,42 @@
+#pragma once
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class IoPanel;
+class StartPage;
+
+// The main window: six tabs above a one-field status line. It builds the frame, owns the timers
+// and connects them to the pages' handlers.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments` are the command-line arguments after the program name.
+    explicit TForm1(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void SetStatus(const QString& text);
+    QString StatusText() const;
+
+    void FormCreate();
+    void FormDestroy();
+    void PageControl1Change();
+
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
+    StartPage* startPage;
+    IoPanel* ioPanel;
+    QLabel* StatusBar1;
+    QTimer *TimerCOM, *Timer2, *YTtimer, *xytimer, *DDTimer, *TimerRun, *TimerScroll;
+    QAction* MenuItemX;  // hidden command "Erweitert", Ctrl+Shift+X
+
+private:
+    QTimer* makeTimer(const char* name, int interval, bool running);
+    void setWindowWidth(int width);
+
+    QStringList m_arguments;
+    bool m_destroyed = false;
+};

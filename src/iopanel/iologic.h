@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// Plain rules of the I/O tab, free of widgets.
+
+// "0x" and at least two upper-case hexadecimal digits; a negative value shows all 32 bits.
+QString HexHint(int32_t value);
+
+// A voltage in the pattern "0.00" with the decimal separator of the current locale.
+QString VoltText(double volts);
+
+// The voltage of a raw reading in the current mode, as the polling tick computes it.
+double RawToVolts(int32_t raw, bool mode3V3);
+
+// The slider step of a wheel turn: one notch (120) is one position, truncated toward zero.
+int WheelSteps(int angleDelta);
+
+class QTimer;
+// Starts or stops a timer like an "enabled" flag: switching it on while it runs does not restart it.
+void SetTimerEnabled(QTimer* timer, bool enabled);
