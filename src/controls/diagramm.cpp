@@ -22,6 +22,9 @@ double Log10(double v)
 // Linear axis painters stop after this many grid lines: a step far too small for the range
 // (or one lost in the rounding of a large value) would otherwise never reach the end.
 constexpr int MaxGridLines = 10000;
+// Logarithmic axis painters stop after this many decades. Finite doubles span about 632 of them;
+// an infinite maximum would otherwise never be reached.
+constexpr int MaxDecades = 700;
 
 // Decimals of a linear axis's labels.
 int LinearDecimals(double min, double step)
@@ -240,7 +243,11 @@ QString TDiagramm::FormatLabel(double value, int width, int decimals)
 {
     // A negative count of decimals (a linear axis from a small nonzero minimum with a broken
     // step) has no fixed-point form; up to six significant digits read well there.
-    const QString s = decimals >= 0 ? QString::number(value, 'f', decimals) : QString::number(value, 'g', 6);
+    QString s = decimals >= 0 ? QString::number(value, 'f', decimals) : QString::number(value, 'g', 6);
+    // A value a hair below zero (a sum of steps such as -1 + 5 * 0.2) rounds to zero: the grid
+    // line at zero reads "0.0", not "-0.0".
+    if (s.startsWith(QLatin1Char('-')) && s.count(QLatin1Char('0')) + s.count(QLatin1Char('.')) == s.length() - 1)
+        s.remove(0, 1);
     return s.rightJustified(width, QLatin1Char(' '));
 }
 
@@ -332,7 +339,8 @@ void TDiagramm::drawLogX()
     const double lmax = Log10(m_scale.xmax);
     const int d = lmin < 0 ? RoundHalfEven(-lmin) : 0;
     // Starts at the rounded decade of the minimum, which may lie left of the plot rectangle.
-    for (double e = RoundHalfEven(lmin); e <= lmax; e += 1) {
+    double e = RoundHalfEven(lmin);
+    for (int i = 0; e <= lmax && i < MaxDecades; ++i, e += 1) {
         const double decade = std::pow(10.0, e);
         double v = decade;
         text(QPoint(ToPixelX(v), bottom + hW / 2), FormatLabel(v, 3, d));
@@ -356,7 +364,8 @@ void TDiagramm::drawLogY()
     const double lmax = Log10(m_scale.ymax);
     const int d = lmin < 0 ? RoundHalfEven(-lmin) : 0;
     // Unlike the x axis: starts at the minimum itself and stops before the maximum's decade.
-    for (double e = lmin; e < lmax; e += 1) {
+    double e = lmin;
+    for (int i = 0; e < lmax && i < MaxDecades; ++i, e += 1) {
         const double decade = std::pow(10.0, e);
         double v = decade;
         text(QPoint(m_left - 4, ToPixelY(v) + 4), FormatLabel(v, 4, d));
@@ -444,7 +453,6 @@ void TDiagramm::DrawLine(double x1, double y1, double x2, double y2)
     // A value of 0 or less has no position on a logarithmic axis: such a line is left out.
     if ((xLog() && (x1 <= 0 || x2 <= 0)) || (yLog() && (y1 <= 0 || y2 <= 0)))
         return;
-    ensurePicture();
     m_canvas.Pen.Width = m_linePenWidth;
     m_canvas.Pen.Color = m_colorLine;
     const QLine line(ToPixelX(x1), ToPixelY(y1), ToPixelX(x2), ToPixelY(y2));
@@ -455,7 +463,6 @@ void TDiagramm::DrawMarker(double x, double y)
 {
     if ((xLog() && x <= 0) || (yLog() && y <= 0))
         return;
-    ensurePicture();
     m_canvas.Pen.Color = m_colorPoint;
     const int px = ToPixelX(x);
     const int py = ToPixelY(y);

@@ -136,6 +136,9 @@ public:
     QMenu* PopUpMenu() const { return m_popUpMenu; }
 
     // A straight line between two data points with pen width 2 in ColorLine (the width stays).
+    // Outside a paint it draws into the picture of the last paint, with that paint's scale and
+    // plot rectangle (before the first paint there is none, and nothing is drawn); it never
+    // runs a paint itself.
     void DrawLine(double x1, double y1, double x2, double y2);
     // The Marker shapes centred on a data point, in ColorPoint with the canvas pen's width and mode.
     void DrawMarker(double x, double y);
@@ -144,6 +147,9 @@ public:
     // The paint: plot rectangle, background, axes, the Sample line, then OnPainted. Draws into
     // the backing image at once, without the widget being shown, and schedules its display.
     void Paint();
+    // Asks for a paint from the event loop, as the setters do. (QWidget::update alone only shows
+    // the backing image again: it neither redraws the axes nor fires OnPainted.)
+    void requestRepaint();
     // True from an accepted property change until the next paint.
     bool repaintPending() const { return m_repaintPending; }
     // The picture the chart shows at this moment, live drawing included (painted first if there
@@ -174,7 +180,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void requestRepaint();
     void render();
     void ensurePicture();
     QPainter& painter();

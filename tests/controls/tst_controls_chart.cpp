@@ -63,12 +63,15 @@ private slots:
     void logarithmicXGrid();
     void invalidRangesPaintOnlyBackground_data();
     void invalidRangesPaintOnlyBackground();
+    void unboundedRangesStillFinish_data();
+    void unboundedRangesStillFinish();
     void scaleAdoptedOnlyByPaint();
     void markerShapes_data();
     void markerShapes();
     void circleIsFilledAndCrossDrawnOverIt();
     void xorTwiceRestores();
     void drawingFromOnPaintedAndBetweenPaints();
+    void drawingBetweenPaintsNeverPaints();
     void repaintRequests_data();
     void repaintRequests();
     void negativeMarkerSizeIgnored();
@@ -163,6 +166,9 @@ void TstControlsChart::labelTexts_data()
     QTest::newRow("negative, 4 wide") << -5.0 << 4 << 0 << "  -5";
     QTest::newRow("two decimals") << 0.05 << 4 << 2 << "0.05";
     QTest::newRow("negative decimals read as plain number") << 0.012 << 3 << -1 << "0.012";
+    QTest::newRow("a hair below zero reads 0.0") << -1.1102230246251565e-16 << 4 << 1 << " 0.0";
+    QTest::newRow("a hair below zero, no decimals") << -1e-17 << 3 << 0 << "  0";
+    QTest::newRow("small negative keeps its sign") << -0.06 << 4 << 1 << "-0.1";
 }
 
 void TstControlsChart::labelTexts()
@@ -203,6 +209,11 @@ void TstControlsChart::axisLabels_data()
         << tens << QStringList{"  0", " 10", " 20", " 30", " 40", " 50", " 60", " 70", " 80", " 90", "100"}
         << QVector<double>{-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5}
         << QStringList{"  -5", "  -4", "  -3", "  -2", "  -1", "   0", "   1", "   2", "   3", "   4", "   5"};
+    QTest::newRow("y -1..1: step 0.2, the zero line reads 0.0")
+        << int(TDiagramm::XLinYLin) << QVector<double>{0, 100, 0, -1, 1, 0}
+        << tens << QStringList{"  0", " 10", " 20", " 30", " 40", " 50", " 60", " 70", " 80", " 90", "100"}
+        << QVector<double>{-1, -0.8, -0.6, -0.4, -0.2, 0, 0.2, 0.4, 0.6, 0.8, 1}
+        << QStringList{"-1.0", "-0.8", "-0.6", "-0.4", "-0.2", " 0.0", " 0.2", " 0.4", " 0.6", " 0.8", " 1.0"};
     QTest::newRow("x 0..10 by 2.5: decimals from the minimum")
         << int(TDiagramm::XLinYLin) << QVector<double>{0, 10, 2.5, 0, 100, 0}
         << QVector<double>{0, 2.5, 5, 7.5, 10}
@@ -360,6 +371,40 @@ void TstControlsChart::invalidRangesPaintOnlyBackground()
     QCOMPARE(after.ymax, before.ymax);
 }
 
+void TstControlsChart::unboundedRangesStillFinish_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<double>("xmax");
+    QTest::addColumn<double>("ymax");
+    QTest::addColumn<double>("xdiv");
+    QTest::newRow("log x up to infinity") << int(TDiagramm::XLogYLin) << qInf() << 100.0 << 0.0;
+    QTest::newRow("log y up to infinity") << int(TDiagramm::XLinYLog) << 100.0 << qInf() << 0.0;
+    QTest::newRow("linear x with a vanishing step") << int(TDiagramm::XLinYLin) << 100.0 << 100.0 << 1e-12;
+}
+
+// Ranges that are not refused but cannot be walked to their end: the paint still ends, draws
+// the axes and hands over to the owner.
+void TstControlsChart::unboundedRangesStillFinish()
+{
+    QFETCH(int, typ);
+    QFETCH(double, xmax);
+    QFETCH(double, ymax);
+    QFETCH(double, xdiv);
+    Chart c;
+    c.d.setTyp(TDiagramm::TDiaType(typ));
+    c.d.setXmin(1);
+    c.d.setYmin(1);
+    c.d.setXmax(xmax);
+    c.d.setYmax(ymax);
+    c.d.setXdiv(xdiv);
+    QSignalSpy painted(&c.d, &TDiagramm::OnPainted);
+    const QImage img = c.paint();
+    QCOMPARE(painted.count(), 1);
+    QCOMPARE(c.d.currentScale().xmax, xmax);
+    QCOMPARE(At(img, QPoint(50, 90)), GridGrey);    // the y axis
+    QCOMPARE(At(img, QPoint(160, 150)), GridGrey);  // the x axis
+}
+
 void TstControlsChart::scaleAdoptedOnlyByPaint()
 {
     Chart c;
@@ -504,6 +549,35 @@ void TstControlsChart::drawingFromOnPaintedAndBetweenPaints()
     QCOMPARE(At(sample, QPoint(50, 147)), Green);  // marker at (Xmin, Ymin): the diamond's top
 }
 
+void TstControlsChart::drawingBetweenPaintsNeverPaints()
+{
+    Chart c;
+    c.d.setXmax(10);
+    c.d.setYmax(10);
+    c.paint();
+    int calls = 0;
+    QObject::connect(&c.d, &TDiagramm::OnPainted, &c.d, [&](TDiagramm* sender) {
+        ++calls;
+        sender->setColorLine(Red);     // an owner's redraw leaves its own line colour behind
+        sender->DrawLine(0, 5, 10, 5);
+    });
+    // The panel grew, its paint is still to come; a timer tick draws its new segment meanwhile.
+    c.d.resize(320, 220);
+    c.d.setColorLine(Blue);
+    c.d.DrawLine(5.5, 0, 5.5, 10);
+    c.d.DrawMarker(5, 5);
+    QCOMPARE(calls, 0);
+    QCOMPARE(c.d.paintCount(), 1);
+    QCOMPARE(c.d.plotRect(), QRect(50, 30, 220, 120));   // still the last paint's
+    QCOMPARE(c.d.ColorLine(), Blue);
+
+    // The picture copy paints at the new size first.
+    const QImage img = c.d.picture();
+    QCOMPARE(calls, 1);
+    QCOMPARE(img.size(), QSize(320, 220));
+    QCOMPARE(c.d.plotRect(), QRect(50, 30, 240, 140));
+}
+
 void TstControlsChart::repaintRequests_data()
 {
     QTest::addColumn<QByteArray>("property");
@@ -583,10 +657,16 @@ void TstControlsChart::shownChartPaintsThroughTheEventLoop()
     QTRY_COMPARE(d.paintCount(), paints + 2);
     QCOMPARE(d.plotRect(), QRect(50, 30, 320, 220));
 
+    // An owner's repaint request (a recorder's start) redraws the axes and fires OnPainted.
+    QSignalSpy painted(&d, &TDiagramm::OnPainted);
+    d.requestRepaint();
+    QTRY_COMPARE(painted.count(), 1);
+    QCOMPARE(d.paintCount(), paints + 3);
+
     // What the widget shows is the backing picture, live drawing included.
     d.DrawLine(0, 0, 50, 100);
     QCOMPARE(d.grab().toImage().convertToFormat(QImage::Format_RGB32), d.picture());
-    QCOMPARE(d.paintCount(), paints + 2);
+    QCOMPARE(d.paintCount(), paints + 3);
 }
 
 QTEST_MAIN(TstControlsChart)
