@@ -64,6 +64,8 @@ TDiagramm::TDiagramm(QWidget* parent)
     m_canvas.Pen.Color = m_colorGrid;
     m_canvas.Pen.Width = m_gridPenWidth;
     m_canvas.Brush.Color = m_color;
+    // Setting the font above counts as a change; a new chart is painted on first show anyway.
+    m_repaintPending = false;
 }
 
 TDiagramm::~TDiagramm()

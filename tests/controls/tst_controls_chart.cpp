@@ -106,6 +106,9 @@ void TstControlsChart::defaults()
     QCOMPARE(d.Marker().bits(), 2u);
     QCOMPARE(d.MarkerGroesse(), 3);
     QVERIFY(!d.testAttribute(Qt::WA_NativeWindow));
+    QVERIFY(!d.repaintPending());   // creation sets the defaults without a request
+    d.setXmax(100);
+    QVERIFY(!d.repaintPending());
     // Before any paint the scale is 0..5 on both axes with steps still 0.
     const TDiagramm::Scale s = d.currentScale();
     QCOMPARE(s.xmin, 0.0);
