@@ -18,7 +18,9 @@ QString HexHint(int32_t value)
 
 QString VoltText(double volts)
 {
-    return QLocale().toString(volts, 'f', 2);
+    // Only the decimal separator follows the locale; the sign is always '-' and digits are never
+    // grouped (some locales would give U+2212 or a group separator).
+    return QString::number(volts, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
 double RawToVolts(int32_t raw, bool mode3V3)

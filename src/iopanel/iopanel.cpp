@@ -1,7 +1,9 @@
 #include "iopanel.h"
 #include <QCheckBox>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QFocusEvent>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -404,6 +406,21 @@ void IoPanel::Button1Click()
         m_frame.timer2->start();
 }
 
+void IoPanel::keyPressEvent(QKeyEvent* event)
+{
+    // "Seriell verbinden" is the window's default button: Enter on this tab connects, unless a
+    // focused push button takes the key for itself. Keys a control uses never arrive here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (focused && focused != Button1 && !focused->isCheckable() && isAncestorOf(focused))
+            focused->click();
+        else if (Button1->isEnabled())
+            Button1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool IoPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == TrackBarDAC && event->type() == QEvent::Wheel) {
@@ -417,8 +434,14 @@ bool IoPanel::eventFilter(QObject* watched, QEvent* event)
             LabelOUTMouseEnter();
     }
     if (event->type() == QEvent::FocusIn) {
-        if (auto* t = qobject_cast<QPushButton*>(watched); t && toggles.contains(t))
-            ToggleBoxClick(t);
+        // Only the user tabbing onto a toggle counts as entering it. Focus that comes back with the
+        // window or with a tab change must not write the toggles' state: it may be stale, e.g. after
+        // a running program changed the outputs, and would overwrite them.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            if (auto* t = qobject_cast<QPushButton*>(watched); t && toggles.contains(t))
+                ToggleBoxClick(t);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

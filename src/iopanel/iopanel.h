@@ -76,6 +76,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TAnal* createMeter(QFrame* panel, const QString& caption);

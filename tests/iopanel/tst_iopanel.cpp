@@ -65,6 +65,10 @@ private slots:
     void disconnectWhileSimulatingStillReports();
     void portListRefreshesOnlyOnCountChange();
     void hexHintsOnMouseEnter();
+    void enteringAToggle_data();
+    void enteringAToggle();
+    void enterKeyPressesTheDefaultButton_data();
+    void enterKeyPressesTheDefaultButton();
 
 private:
     void connectFake();
@@ -156,6 +160,12 @@ void TstIoPanel::captionsFollowModeAndLocale_data()
     QTest::newRow("en 3.3V 51") << "en_US" << true << 51 << "0.66";
     QTest::newRow("de 5V 128") << "de_DE" << false << 128 << "2,51";
     QTest::newRow("de 3.3V 255") << "de_DE" << true << 255 << "3,30";
+    // raw -1: the device stops answering, the meter shows -1 for one tick
+    QTest::newRow("en 5V failed read") << "en_US" << false << -1 << "-0.02";
+    QTest::newRow("de 3.3V failed read") << "de_DE" << true << -1 << "-0,01";
+    // a locale whose own minus sign is U+2212 still gets the plain "0.00" pattern
+    QTest::newRow("sv 5V failed read") << "sv_SE" << false << -1 << "-0,02";
+    QTest::newRow("sv 5V 128") << "sv_SE" << false << 128 << "2,51";
 }
 
 void TstIoPanel::captionsFollowModeAndLocale()
@@ -169,10 +179,12 @@ void TstIoPanel::captionsFollowModeAndLocale()
     m_fake->a = raw;
     m_fake->b = raw;
     connectFake();
+    m_fake->answerAnalog = raw >= 0;
     m_panel->Timer2Timer();
     QCOMPARE(m_panel->Anal1->Value(), raw);
     QCOMPARE(m_panel->Anal1->Caption(), caption);
-    QCOMPARE(m_panel->Anal2->Caption(), caption);
+    if (raw >= 0)  // after a failed read, input B comes from the simulation
+        QCOMPARE(m_panel->Anal2->Caption(), caption);
 }
 
 void TstIoPanel::failedAnalogReadShowsMinusOneThenSimulates()
@@ -355,6 +367,72 @@ void TstIoPanel::hexHintsOnMouseEnter()
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(m_panel->LabelOUT, &enter);
     QCOMPARE(m_panel->LabelOUT->toolTip(), QString("0x0A"));
+}
+
+void TstIoPanel::enteringAToggle_data()
+{
+    QTest::addColumn<int>("reason");   // Qt::FocusReason
+    QTest::addColumn<int>("toggle");   // index in component order: 0 is ToggleBox7, 7 is ToggleBox0
+    QTest::addColumn<bool>("writes");  // the toggles' state (0) replaces the outputs
+    QTest::newRow("tab onto ToggleBox7") << int(Qt::TabFocusReason) << 0 << true;
+    QTest::newRow("backtab onto ToggleBox1") << int(Qt::BacktabFocusReason) << 6 << true;
+    QTest::newRow("tab onto ToggleBox0") << int(Qt::TabFocusReason) << 7 << false;
+    QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << 0 << false;
+    QTest::newRow("page change") << int(Qt::OtherFocusReason) << 0 << false;
+    QTest::newRow("popup closed") << int(Qt::PopupFocusReason) << 0 << false;
+}
+
+void TstIoPanel::enteringAToggle()
+{
+    // Keyboard focus entering a toggle writes the toggles as they are. Focus that only comes back
+    // must not: the toggles may not show a change made elsewhere yet.
+    QFETCH(int, reason);
+    QFETCH(int, toggle);
+    QFETCH(bool, writes);
+    connectFake();
+    InterfaceLink::WriteOutputs(0xF0);  // a running program; the toggles are not synchronised yet
+    m_fake->dev->written.clear();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::FocusReason(reason));
+    QCoreApplication::sendEvent(m_panel->toggles[toggle], &focusIn);
+    QCOMPARE(int(InterfaceLink::LastOutputs()), writes ? 0 : 0xF0);
+    QCOMPARE(m_fake->dev->written, writes ? QByteArray::fromHex("5100") : QByteArray());
+}
+
+void TstIoPanel::enterKeyPressesTheDefaultButton_data()
+{
+    QTest::addColumn<QString>("focus");     // object to focus before Enter
+    QTest::addColumn<bool>("portSelected");
+    QTest::addColumn<QString>("status");    // empty: no handler ran
+    QTest::newRow("in the port list") << "ListBoxCOM" << true << " Keine Verbindung.";
+    QTest::newRow("on an option") << "CheckBoxNeedle" << true << " Keine Verbindung.";
+    QTest::newRow("on a toggle") << "ToggleBox3" << true << " Keine Verbindung.";
+    QTest::newRow("a focused button takes Enter itself") << "NoHard" << true
+                                                          << " Verbindung getrennt, Simulation aktiv.";
+    QTest::newRow("no port selected: connect is disabled") << "ListBoxCOM" << false << "";
+}
+
+void TstIoPanel::enterKeyPressesTheDefaultButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, portSelected);
+    QFETCH(QString, status);
+    m_fake->dev->refuseOpen = true;  // a connect attempt ends at once with " Keine Verbindung."
+    m_panel->NoHard->setObjectName("NoHard");
+    m_panel->ListBoxCOM->setObjectName("ListBoxCOM");
+    m_panel->CheckBoxNeedle->setObjectName("CheckBoxNeedle");
+    m_panel->ListBoxCOM->addItem("ttyFAKE");
+    if (portSelected)
+        m_panel->ListBoxCOM->setCurrentRow(0);
+    QCOMPARE(m_panel->Button1->isEnabled(), portSelected);
+    m_panel->show();
+    m_panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_panel.get()));
+    auto* target = m_panel->findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(m_status, status);
 }
 
 QTEST_MAIN(TstIoPanel)
