@@ -50,7 +50,9 @@ QPen PenFor(const QColor& color, int width)
 TDiagramm::TDiagramm(QWidget* parent)
     : QWidget(parent)
 {
-    setFont(QFont(ControlsFontFamily(), 9));
+    // Arial 9 as the chart's labels were laid out for; where Arial itself is missing, the
+    // font matcher picks its substitute (a face with the same metrics where one is installed).
+    setFont(QFont(QStringLiteral("Arial"), 9));
     m_color = palette().color(QPalette::Base);   // the system's window background
     m_colorGrid = QColor(0x80, 0x80, 0x80);
     m_colorText = QColor(0x80, 0x80, 0x80);

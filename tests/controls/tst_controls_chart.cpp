@@ -82,6 +82,8 @@ void TstControlsChart::defaults()
 {
     TDiagramm d;
     QCOMPARE(d.size(), QSize(300, 200));
+    QCOMPARE(d.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(d.font().pointSize(), 9);
     QCOMPARE(d.Color(), d.palette().color(QPalette::Base));
     QCOMPARE(d.ColorGrid(), GridGrey);
     QCOMPARE(d.ColorText(), GridGrey);
