@@ -5,7 +5,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core
+  xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core fonts-liberation
   clang libclang-rt-14-dev
   gcc-avr avr-libc binutils-avr arduino-core-avr avrdude
   libsimavr-dev simavr libelf-dev
