@@ -1,9 +1,11 @@
 #include "serialport.h"
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSet>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +23,13 @@ public:
 
     bool Configure(int32_t baud, int32_t dataBits, Parity parity, int32_t stopBits, Handshake handshake) override
     {
+        // The line settings go in as one set: if the device refuses any of them, the previous set
+        // stays in force as a whole (QSerialPort applies them one by one).
+        const qint32 oldBaud = m_port.baudRate();
+        const QSerialPort::DataBits oldDataBits = m_port.dataBits();
+        const QSerialPort::Parity oldParity = m_port.parity();
+        const QSerialPort::StopBits oldStopBits = m_port.stopBits();
+        const QSerialPort::FlowControl oldFlow = m_port.flowControl();
         // Every step is tried even if an earlier one failed; the result says whether all succeeded.
         bool ok = m_port.setBaudRate(baud);
         ok = (dataBits >= 5 && dataBits <= 8
@@ -31,6 +40,14 @@ public:
         ok = m_port.setStopBits(stopBits >= 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
         ok = m_port.setFlowControl(handshake == Handshake::RtsCts ? QSerialPort::HardwareControl
                                                                   : QSerialPort::NoFlowControl) && ok;
+        if (!ok) {
+            m_port.setBaudRate(oldBaud);
+            m_port.setDataBits(oldDataBits);
+            m_port.setParity(oldParity);
+            m_port.setStopBits(oldStopBits);
+            m_port.setFlowControl(oldFlow);
+            m_port.clearError();
+        }
         // DTR and RTS are switched by SetDTR/SetRTS only. A pseudo-terminal has no modem lines,
         // so a refusal here is not a configuration failure.
         if (handshake != Handshake::RtsCts)
@@ -129,11 +146,16 @@ QString ListSerialPorts()
     }
     // Extra device paths, e.g. the pseudo-terminal of a device emulator or a simulated board.
     const QString extra = qEnvironmentVariable("BROVANT_PORTS");
-    for (const QString& path : extra.split(':', Qt::SkipEmptyParts)) {
-        if (!seen.contains(path) && QFileInfo::exists(path)) {
-            names << path;
-            seen << path;
-        }
+    for (const QString& entry : extra.split(':', Qt::SkipEmptyParts)) {
+        // Listed with its absolute path: the serial layer reads a bare or relative name as one
+        // under /dev. Only character devices (also behind a symbolic link) can be serial ports.
+        const QFileInfo info(entry);
+        const QString path = info.isRelative() ? info.absoluteFilePath() : entry;
+        struct stat st;
+        if (seen.contains(path) || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+            continue;
+        names << path;
+        seen << path;
     }
     return names.join('\n');
 }

@@ -39,6 +39,7 @@ using PortOpener = std::function<SerialPortPtr(const QString& name)>;
 void SetPortOpener(PortOpener opener);  // an empty function restores OpenSerialDevice
 SerialPortPtr OpenPortByName(const QString& name);
 
-// The serial devices the system reports, plus every existing path listed in BROVANT_PORTS
-// (separated by ':'), one name per line in the form Open accepts.
+// The serial devices the system reports, plus every existing character device whose path is
+// listed in BROVANT_PORTS (separated by ':'; relative paths made absolute), one name per line in
+// the form Open accepts.
 QString ListSerialPorts();

@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <thread>
 #include "ptypair.h"
+#include "interfacelink.h"
 #include "serialport.h"
 
 // The real serial layer on a pseudo-terminal pair.
@@ -15,7 +16,11 @@ private slots:
     void secondOpenIsRefused();
     void missingDeviceIsRefused();
     void discardInputDropsPendingBytes();
+    void extraPortsFromEnvironment_data();
     void extraPortsFromEnvironment();
+    void lineParametersGoInAsOneSet_data();
+    void lineParametersGoInAsOneSet();
+    void vanishedDeviceFallsBackToSimulation();
 };
 
 void TstSerialPort::silentLineTimesOut()
@@ -89,14 +94,126 @@ void TstSerialPort::discardInputDropsPendingBytes()
     QCOMPARE(port->ReadWithTimeout(&b, 1, 100), 0);
 }
 
+void TstSerialPort::extraPortsFromEnvironment_data()
+{
+    // In a folder with a link "emu" to a pseudo-terminal, a plain file and a subfolder.
+    // PTY stands for the pseudo-terminal's path, DIR for the folder (the working directory).
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("absolute path") << "PTY" << QStringList{"PTY"};
+    QTest::newRow("relative link made absolute") << "emu" << QStringList{"DIR/emu"};
+    QTest::newRow("dot-relative link") << "./emu" << QStringList{"DIR/emu"};
+    QTest::newRow("listed twice, shown once") << "PTY:PTY:DIR/emu:emu" << QStringList{"DIR/emu", "PTY"};
+    QTest::newRow("missing path") << "/dev/brovant-no-such-port" << QStringList{};
+    QTest::newRow("plain file is no device") << "DIR/plain" << QStringList{};
+    QTest::newRow("folder is no device") << "DIR/sub" << QStringList{};
+    QTest::newRow("empty entries") << "::PTY::" << QStringList{"PTY"};
+    QTest::newRow("very long name") << QString(5000, 'x') + ":PTY" << QStringList{"PTY"};
+    QTest::newRow("empty variable") << "" << QStringList{};
+}
+
 void TstSerialPort::extraPortsFromEnvironment()
 {
+    QFETCH(QString, variable);
+    QFETCH(QStringList, added);
     PtyPair pty;
-    qputenv("BROVANT_PORTS", (pty.slaveName() + ":/dev/brovant-no-such-port").toLocal8Bit());
-    const QStringList names = ListSerialPorts().split('\n');
+    QVERIFY(pty.isValid());
+    QTemporaryDir dir;
+    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    QVERIFY(QFile::link(pty.slaveName(), base + "/emu"));
+    QFile plain(base + "/plain");
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(QDir(base).mkdir("sub"));
+    const QString oldDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(base));
+    auto expand = [&](QString s) { return s.replace("PTY", pty.slaveName()).replace("DIR", base); };
+
     qunsetenv("BROVANT_PORTS");
-    QVERIFY(names.contains(pty.slaveName()));
-    QVERIFY(!names.contains("/dev/brovant-no-such-port"));
+    const QStringList system = ListSerialPorts().split('\n', Qt::SkipEmptyParts);
+    qputenv("BROVANT_PORTS", expand(variable).toLocal8Bit());
+    QStringList names = ListSerialPorts().split('\n', Qt::SkipEmptyParts);
+    qunsetenv("BROVANT_PORTS");
+    for (const QString& n : system)
+        names.removeOne(n);
+    names.sort();
+    QStringList expected;
+    for (const QString& a : added)
+        expected << expand(a);
+    expected.sort();
+    QCOMPARE(names, expected);
+    // What the list offers can be opened as it is, from any working directory.
+    QDir::setCurrent(oldDir);
+    for (const QString& n : names)
+        QVERIFY2(OpenSerialDevice(n), qPrintable(n));
+}
+
+void TstSerialPort::lineParametersGoInAsOneSet_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<QString>("line");  // what the line is set to after opening
+    QTest::newRow("accepted") << 19200 << 8 << 2 << "19200 8N2";
+    QTest::newRow("three stop bits give two") << 38400 << 8 << 3 << "38400 8N2";
+    QTest::newRow("zero stop bits give one") << 19200 << 8 << 0 << "19200 8N1";
+    // A refused set leaves the opening defaults in force as a whole, not the parts that were taken.
+    QTest::newRow("nine data bits refused") << 19200 << 9 << 2 << "9600 8N1";
+    QTest::newRow("baud rate 0 refused") << 0 << 8 << 2 << "9600 8N1";
+    QTest::newRow("negative baud rate refused") << -19200 << 8 << 2 << "9600 8N1";
+}
+
+void TstSerialPort::lineParametersGoInAsOneSet()
+{
+    QFETCH(int, baud);
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    QFETCH(QString, line);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    InterfaceLink::ResetForTest();
+    QVERIFY(InterfaceLink::OpenPort(pty.slaveName(), baud, dataBits, stopBits));
+    QCOMPARE(pty.lineSettings(), line);
+    // The port still works after a refused set.
+    std::thread device([&pty] {
+        if (pty.read(1, 2000) == QByteArray(1, char(211)))
+            pty.write(QByteArray(1, char(0x3C)));
+    });
+    const int r = InterfaceLink::ReadInputs();
+    device.join();
+    QCOMPARE(r, 0x3C);
+    InterfaceLink::ClosePort();
+}
+
+void TstSerialPort::vanishedDeviceFallsBackToSimulation()
+{
+    // An adapter pulled out while connected: the next read fails at once instead of hanging,
+    // and the link closes the port and simulates from then on.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    InterfaceLink::ResetForTest();
+    QVERIFY(InterfaceLink::OpenPortWithSettings(pty.slaveName()));
+    std::thread device([&pty] {
+        if (pty.read(1, 2000) == QByteArray(1, char(211)))
+            pty.write(QByteArray(1, char(0x81)));
+    });
+    const int first = InterfaceLink::ReadInputs();
+    device.join();
+    QCOMPARE(first, 0x81);
+    QVERIFY(InterfaceLink::IsConnected());
+    pty.hangUp();
+    QElapsedTimer t;
+    t.start();
+    InterfaceLink::WriteOutputs(0x0F);  // a write to the vanished device is lost silently
+    QCOMPARE(InterfaceLink::ReadAnalog(1), -1);
+    QVERIFY2(t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!InterfaceLink::IsConnected());
+    QVERIFY(!InterfaceLink::IsPortOpen());
+    const int simulated = InterfaceLink::ReadInputs();
+    QVERIFY(simulated >= 0 && simulated <= 254);
+    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x0F);
+    // Opening it again fails cleanly.
+    QVERIFY(!InterfaceLink::OpenPortWithSettings(pty.slaveName()) || InterfaceLink::ReadInputs() < 0);
 }
 
 QTEST_GUILESS_MAIN(TstSerialPort)

@@ -52,3 +52,29 @@ QByteArray PtyPair::read(int count, int timeoutMs)
     }
     return out;
 }
+
+QString PtyPair::lineSettings() const
+{
+    termios t;
+    if (m_slave < 0 || tcgetattr(m_slave, &t) != 0)
+        return QString();
+    static const struct { speed_t code; int baud; } speeds[] = {
+        {B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
+        {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    const speed_t code = cfgetospeed(&t);
+    QString baud = QStringLiteral("other");
+    for (const auto& s : speeds)
+        if (s.code == code)
+            baud = QString::number(s.baud);
+    const tcflag_t size = t.c_cflag & CSIZE;
+    const int bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+    const char parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+    return QStringLiteral("%1 %2%3%4").arg(baud).arg(bits).arg(QLatin1Char(parity)).arg(t.c_cflag & CSTOPB ? 2 : 1);
+}
+
+void PtyPair::hangUp()
+{
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}

@@ -14,6 +14,10 @@ public:
     bool write(const QByteArray& bytes);
     // Reads what the host sent, waiting up to timeoutMs for at least `count` bytes.
     QByteArray read(int count, int timeoutMs);
+    // The line settings the host set, as "<baud> <data bits><parity N/O/E><stop bits>", e.g. "9600 8N1".
+    QString lineSettings() const;
+    // The device goes away (like an unplugged adapter): the host's reads and writes fail from now on.
+    void hangUp();
 
 private:
     int m_master = -1;
