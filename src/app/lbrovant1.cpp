@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include "interfacelink.h"
@@ -47,7 +49,11 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     frame.timer2 = Timer2;
     frame.setStatus = [this](const QString& t) { SetStatus(t); };
     frame.setWindowWidth = [this](int w) { setWindowWidth(w); };
-    frame.showMessage = [this](const QString& t) { QMessageBox::information(this, windowTitle(), t); };
+    frame.showMessage = [this](const QString& t) {
+        QMessageBox box(QMessageBox::Information, windowTitle(), t, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);  // a port name is shown as it is, never as markup
+        box.exec();
+    };
     ioPanel = new IoPanel(frame);
     TabSheet2 = ioPanel;
     TabSheet3 = new QWidget;
@@ -63,6 +69,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     PageControl1->setCurrentIndex(kIoTab);
 
     StatusBar1 = new QLabel(QStringLiteral(" Version für simuliertes Talvex: Arduino, Pi Pico RP2040, DigiSpark"));
+    StatusBar1->setTextFormat(Qt::PlainText);  // status texts carry port names and program text verbatim
     statusBar()->addWidget(StatusBar1, 1);
     statusBar()->setFixedHeight(kStatusBarHeight);
     statusBar()->setSizeGripEnabled(false);
@@ -79,6 +86,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     FormCreate();
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+
+    // Centred on the screen at start, with the width FormCreate set.
+    if (const QScreen* s = screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 }
 
 TForm1::~TForm1()

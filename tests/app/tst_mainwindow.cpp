@@ -1,6 +1,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -24,6 +29,10 @@ private slots:
     void extendedViewShortcut();
     void closingTheWindowClosesThePort();
     void settingsFileReadAtStart();
+    void centredOnTheScreen();
+    void statusTextShownVerbatim();
+    void ctrlConnectShowsParametersVerbatim();
+    void returningToTheIoTabKeepsOutputs();
 };
 
 void TstMainWindow::frameAtStart()
@@ -152,6 +161,92 @@ void TstMainWindow::settingsFileReadAtStart()
     }
     QDir::setCurrent(old);
     HardwareSettings() = HardwareSettingsData();
+}
+
+void TstMainWindow::centredOnTheScreen()
+{
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint screenCentre = w.screen()->availableGeometry().center();
+    const QPoint windowCentre = w.frameGeometry().center();
+    QVERIFY2((windowCentre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QString("window centre %1,%2, screen centre %3,%4")
+                            .arg(windowCentre.x()).arg(windowCentre.y()).arg(screenCentre.x()).arg(screenCentre.y())));
+}
+
+void TstMainWindow::statusTextShownVerbatim()
+{
+    // A status text carries port names and program output; markup in them is shown as text.
+    TForm1 w;
+    const QString text = " Hardware an /tmp/<b>x</b> nicht erkannt, nur Simulationswerte.";
+    w.SetStatus(text);
+    QCOMPARE(w.StatusText(), text);
+    QLabel plain(text), rich(text);
+    plain.setFont(w.StatusBar1->font());
+    rich.setFont(w.StatusBar1->font());
+    plain.setTextFormat(Qt::PlainText);
+    rich.setTextFormat(Qt::RichText);
+    QVERIFY(plain.sizeHint() != rich.sizeHint());  // the two renderings can be told apart
+    QCOMPARE(w.StatusBar1->sizeHint(), plain.sizeHint());
+}
+
+void TstMainWindow::ctrlConnectShowsParametersVerbatim()
+{
+    // Ctrl held on "Seriell verbinden": a message box names the port and 19200,8,N,2 first.
+    auto dev = std::make_shared<ScriptedDevice>();
+    dev->refuseOpen = true;
+    ScriptedOpener opener(dev);
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString port = "COM<i>7</i>";
+    w.ioPanel->ListBoxCOM->addItem(port);
+    w.ioPanel->ListBoxCOM->setCurrentRow(0);
+    QVERIFY(w.ioPanel->Button1->isEnabled());
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    bool timerDuringBox = true;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            format = box->textFormat();
+            timerDuringBox = w.Timer2->isActive();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(w.ioPanel->Button1, Qt::LeftButton, Qt::ControlModifier);
+    closer.stop();
+    QTest::mouseClick(w.ioPanel->Label13, Qt::LeftButton);  // Ctrl released again
+    QCOMPARE(shown, port + ":19200,8,N,2");
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(!timerDuringBox);  // polling stays off while the box is open
+    QCOMPARE(w.StatusText(), QString(" Keine Verbindung."));
+    QVERIFY(w.Timer2->isActive());
+}
+
+void TstMainWindow::returningToTheIoTabKeepsOutputs()
+{
+    // A toggle last had the focus; the user works on another tab, where the outputs change (as a
+    // running program does), and comes back. The outputs stay as they were set.
+    TForm1 w;
+    auto* other = new QPushButton("x", w.TabSheet3);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QPushButton* bit6 = w.ioPanel->toggles[1];
+    QTest::mouseClick(bit6, Qt::LeftButton);
+    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x40);
+    QCOMPARE(QApplication::focusWidget(), bit6);
+    w.PageControl1->setCurrentIndex(2);
+    other->setFocus();
+    InterfaceLink::WriteOutputs(0xF0);
+    w.PageControl1->setCurrentIndex(1);
+    QCOMPARE(int(InterfaceLink::LastOutputs()), 0xF0);
+    QCOMPARE(w.ioPanel->LabelOUT->text(), QString("240"));
+    QCOMPARE(w.ioPanel->ToggleBoxGet(), uint8_t(0xF0));
 }
 
 QTEST_MAIN(TstMainWindow)
