@@ -84,8 +84,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     connect(TimerCOM, &QTimer::timeout, ioPanel, &IoPanel::Timer1Timer);
     connect(Timer2, &QTimer::timeout, ioPanel, &IoPanel::Timer2Timer);
 
-    FormCreate();
+    // Connected first, so that a tab shown during start-up (a program file on the command line)
+    // switches the timers like a user's tab change.
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+    FormCreate();
 
     // Centred on the screen at start, with the width FormCreate set.
     if (const QScreen* s = screen())
