@@ -131,9 +131,13 @@ int run(const QStringList& args)
         ++steps;
         if (ended)
             break;
-        // The next step comes one interval later; a pending pause is waited out in real time
-        // instead of spinning through steps that only watch the clock.
-        const qint64 sleepMs = std::max<qint64>(delayMs, interpreter.PendingWaitMs());
+        // The next step comes one interval later. A pending pause is waited out in real time
+        // instead of spinning through steps that only watch the clock, but it ends on a whole
+        // number of intervals, in the step in which the window would see it over.
+        const qint64 pendingMs = interpreter.PendingWaitMs();
+        qint64 sleepMs = delayMs;
+        if (pendingMs > delayMs)
+            sleepMs = delayMs > 0 ? (pendingMs + delayMs - 1) / delayMs * delayMs : pendingMs;
         if (sleepMs > 0)
             QThread::msleep(static_cast<unsigned long>(sleepMs));
     }

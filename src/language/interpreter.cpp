@@ -355,10 +355,9 @@ void Interpreter::write(QByteArrayView n)
 
 QString Interpreter::formatSeconds(double seconds) const
 {
-    // General form with up to 15 significant digits and the regional decimal separator.
-    QLocale locale = m_locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(seconds, 'g', 15);
+    // General form with up to 15 significant digits. Only the decimal separator is regional: the
+    // digits stay ASCII and no group separator is written, whatever the locale's number style.
+    return QString::number(seconds, 'g', 15).replace(QLatin1Char('.'), m_locale.decimalPoint());
 }
 
 bool Interpreter::loopStart()

@@ -45,12 +45,11 @@ unsigned RecognizeActions(QByteArrayView upper, QByteArrayView normalized)
 std::optional<SetOneOutputFields> ExtractSetOneOutput(QByteArrayView normalized)
 {
     const QByteArrayView pin = BytesAt(normalized, kPinPosition, 1);
-    const qsizetype eq = normalized.indexOf('=');
-    // Without any "=" the line names no level at all, so it switches nothing.
-    if (pin.isEmpty() || eq < 0)
-        return std::nullopt;
-    const QByteArrayView level = BytesAt(normalized, eq + 1 + 2, kLevelLength);
-    if (level.isEmpty())
+    // 1-based position of the first "=", 0 when there is none: then the level is read from
+    // position 2, the first byte of the statement text (" AUSGANG 3 I" sets the analog output).
+    const qsizetype eq = normalized.indexOf('=') + 1;
+    const QByteArrayView level = BytesAt(normalized, eq + 2, kLevelLength);
+    if (pin.isEmpty() || level.isEmpty())
         return std::nullopt;
     return SetOneOutputFields{pin[0], level[0]};
 }

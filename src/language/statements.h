@@ -51,7 +51,8 @@ enum Action : unsigned {
 unsigned RecognizeActions(QByteArrayView upper, QByteArrayView normalized);
 
 // Fields of "Ausgang <pin> = <level>": the pin byte at position 10 and the first byte of the level
-// (which starts two bytes after the first "="). Empty when the pin or the level is missing.
+// (which starts two bytes after the first "=", or at position 2 when the line has no "=").
+// Empty when the pin or the level is missing.
 struct SetOneOutputFields {
     char pin;
     char level;

@@ -23,6 +23,7 @@ private slots:
     void exitCodes();
     void maxStepsStopsEndlessLoop();
     void pauseIsKeptInRealTime();
+    void pauseEndsOnWholeIntervals();
     void timeUsesRegionalDecimalSeparator();
     void recorderAndBeepGoToStandardError();
     void runsAgainstConnectedDevice();
@@ -139,6 +140,22 @@ void TstCliRun::pauseIsKeptInRealTime()
     QCOMPARE(r.exitCode, 0);  // the pause is waited out, not spun through in steps
     QCOMPARE(r.out, QString("A \nB \n"));
     QVERIFY2(r.ms >= 400, qPrintable(QString::number(r.ms)));
+}
+
+void TstCliRun::pauseEndsOnWholeIntervals()
+{
+    // With 100 ms steps the window sees a 0.25 s pause over in the third step after the Warte line
+    // (300 ms), and the Uhr Stop line runs one step later: 500 ms after Uhr Start.
+    const QString file = writeProgram("steps.brv", {"PROGRAMM", " Uhr Start", " Warte 0.25 Sekunden", " Uhr Stop",
+                                                    " Schreibe Zeit", "ENDE."});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    const Result r = run({file, "--delay", "100"}, env);
+    QCOMPARE(r.exitCode, 0);
+    bool ok = false;
+    const double seconds = r.out.trimmed().toDouble(&ok);
+    QVERIFY2(ok, qPrintable(r.out));
+    QVERIFY2(seconds >= 0.5 && seconds < 0.7, qPrintable(r.out));
 }
 
 void TstCliRun::timeUsesRegionalDecimalSeparator()

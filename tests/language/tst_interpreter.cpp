@@ -254,6 +254,9 @@ void TstInterpreter::outputs_data()
     QTest::newRow("analog P") << 0x0F << 78 << " Ausgang 5 = P" << 0x0F << 78;
     QTest::newRow("other level") << 0x0F << 0 << " Ausgang 0 = Q" << 0x0F << 0;
     QTest::newRow("nested") << 0 << 0 << " \tAusgang 1 = I" << 0x02 << 0;
+    // Without "=" the level is the first letter of the statement: A, the analog output.
+    QTest::newRow("no equals sign") << 0x0F << 79 << " Ausgang 3 I" << 0x0F << 79;
+    QTest::newRow("no equals sign, no leading blank") << 0x0F << 79 << "Ausgang 3 I" << 0x0F << 0;
 }
 
 void TstInterpreter::outputs()
@@ -715,6 +718,8 @@ void TstInterpreter::clockWritesTimeInRegionalForm_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "2,4 ";
     QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "2.4 ";
+    // A locale with its own digits still gets ASCII digits; only the separator is its own.
+    QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::Egypt) << "2\u066b4 ";
 }
 
 void TstInterpreter::clockWritesTimeInRegionalForm()

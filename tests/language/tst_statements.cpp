@@ -83,7 +83,9 @@ void TstStatements::setOneOutputFields_data()
     QTest::newRow("no leading blank shifts the pin") << "Ausgang 3 = T" << true << " T";
     QTest::newRow("no level") << " Ausgang 3 =" << false << "";
     QTest::newRow("no pin") << " Ausgang" << false << "";
-    QTest::newRow("no equals sign") << " Ausgang 3 I" << false << "";
+    QTest::newRow("no equals sign: level from position 2") << " Ausgang 3 I" << true << "3A";
+    QTest::newRow("no equals sign, nested") << "\tAusgang 3 T" << true << "3A";
+    QTest::newRow("no equals sign, no leading blank") << "Ausgang 3 I" << true << " U";
 }
 
 void TstStatements::setOneOutputFields()
