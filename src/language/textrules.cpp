@@ -1,4 +1,5 @@
 #include "textrules.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -140,28 +141,42 @@ std::optional<double> ParseDecimal(QByteArrayView text)
     auto isDigit = [&](qsizetype k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
     if (i < n && (text[i] == '+' || text[i] == '-'))
         ++i;
+    // Decimal exponent of the first non-zero digit, to tell a value too small for a double from
+    // one too large.
     qsizetype digits = 0;
-    while (isDigit(i)) {
-        ++i;
+    qsizetype intDigits = 0;
+    qsizetype firstNonZero = -1;  // index among all mantissa digits
+    auto mantissaDigit = [&] {
+        if (firstNonZero < 0 && text[i] != '0')
+            firstNonZero = digits;
         ++digits;
+        ++i;
+    };
+    while (isDigit(i)) {
+        mantissaDigit();
+        ++intDigits;
     }
     if (i < n && text[i] == '.') {
         ++i;
-        while (isDigit(i)) {
-            ++i;
-            ++digits;
-        }
+        while (isDigit(i))
+            mantissaDigit();
     }
     if (digits == 0)
         return std::nullopt;
+    int64_t exponent = 0;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
+        bool negativeExponent = false;
         if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
+            negativeExponent = text[i++] == '-';
         if (!isDigit(i))
             return std::nullopt;
-        while (isDigit(i))
+        while (isDigit(i)) {
+            exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), int64_t(1) << 40);
             ++i;
+        }
+        if (negativeExponent)
+            exponent = -exponent;
     }
     if (i != n)
         return std::nullopt;
@@ -171,8 +186,15 @@ std::optional<double> ParseDecimal(QByteArrayView text)
         ++first;
     double v = 0.0;
     const auto res = std::from_chars(first, text.data() + n, v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small for a double (1E-400) is zero; too large (1E999) counts as no number.
+        const int64_t magnitude = int64_t(intDigits) - 1 - int64_t(firstNonZero) + exponent;
+        if (firstNonZero >= 0 && magnitude >= 0)
+            return std::nullopt;
+        return 0.0;
+    }
     if (res.ec != std::errc() || res.ptr != text.data() + n || !std::isfinite(v))
-        return std::nullopt;  // a value a double cannot hold (1e999) counts as no number
+        return std::nullopt;
     return v;
 }
 

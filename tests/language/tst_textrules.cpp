@@ -150,6 +150,10 @@ void TstTextRules::decimal_data()
     QTest::newRow("blank") << QByteArray(" 2") << false << 0.0;
     QTest::newRow("infinity word") << QByteArray("INF") << false << 0.0;
     QTest::newRow("too large for a double") << QByteArray("1E999") << false << 0.0;
+    QTest::newRow("too small for a double is zero") << QByteArray("1E-400") << true << 0.0;
+    QTest::newRow("many digits, too small") << QByteArray("1000E-330") << true << 0.0;
+    QTest::newRow("small digits, too large") << QByteArray("0.001E312") << false << 0.0;
+    QTest::newRow("huge exponent") << QByteArray("-1E-99999999999999999999999") << true << 0.0;
     QTest::newRow("hex") << QByteArray("0x10") << false << 0.0;
     QTest::newRow("empty") << QByteArray() << false << 0.0;
 }
