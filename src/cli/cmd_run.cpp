@@ -124,12 +124,11 @@ int run(const QStringList& args)
     interpreter.Start();
     qint64 steps = 0;
     bool ended = false;
-    while (!ended) {
-        if (maxSteps >= 0 && steps >= maxSteps)
-            break;
+    while (true) {
         ended = !interpreter.RunStep();
         ++steps;
-        if (ended)
+        // The last allowed step is not followed by a wait: nothing would run after it.
+        if (ended || (maxSteps >= 0 && steps >= maxSteps))
             break;
         // The next step comes one interval later. A pending pause is waited out in real time
         // instead of spinning through steps that only watch the clock, but it ends on a whole

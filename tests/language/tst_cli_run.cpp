@@ -131,6 +131,11 @@ void TstCliRun::maxStepsStopsEndlessLoop()
     QCOMPARE(r.exitCode, 3);
     QVERIFY(r.err.contains(" Programm beendet"));
     QVERIFY(r.err.contains("1000 steps"));
+    // The step limit cuts a pending pause short as well.
+    const QString pause = writeProgram("longpause.brv", {"PROGRAMM", " Warte 20 Sekunden", "ENDE."});
+    const Result p = run({pause, "--max-steps", "2", "--delay", "100"});
+    QCOMPARE(p.exitCode, 3);
+    QVERIFY2(p.ms < 10000, qPrintable(QString::number(p.ms)));
 }
 
 void TstCliRun::pauseIsKeptInRealTime()
