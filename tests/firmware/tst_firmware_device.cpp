@@ -99,8 +99,9 @@ void TestFirmwareDevice::commands_data()
     // 2 V is the reading 409, 409 / 4 = 102; A0 at 5 V shows that the channel is A1.
     QTest::newRow("58: A1 at 2 V answers 102") << QStringList { "analog A0 5000", "analog A1 2000" } << bytes({ 58 })
                                                << false << bytes({ 102 }) << none;
-    QTest::newRow("49: A1 at 2 V answers 102") << QStringList { "analog A0 5000", "analog A1 2000" } << bytes({ 49 })
-                                               << false << bytes({ 102 }) << none;
+    // 2502 mV is the reading 512 (Vin * 1024 / 5 V), the first one that answers 128.
+    QTest::newRow("49: A1 at reading 512 answers 128") << QStringList { "analog A0 0", "analog A1 2502" }
+                                                       << bytes({ 49 }) << false << bytes({ 128 }) << none;
 
     QTest::newRow("211: all inputs open answer 255 (pull-ups)") << none << bytes({ 211 }) << false << bytes({ 255 })
                                                                 << QStringList { "2:input pullup", "9:input pullup" };

@@ -103,6 +103,17 @@ constexpr PwmPin PWM_PINS[] = {
 
 enum class InputLevel { Open, Low, High };
 
+// The chip converts Vin to floor(Vin * 1024 / Vref), at most 1023; simavr 1.6 computes
+// floor(mV * 1023 / Vref). This gives the millivolts for simavr that yield the chip's reading
+// (one millivolt moves simavr's result by 0.2, so every reading is reachable).
+uint32_t simavrMillivolts(uint32_t mv)
+{
+    uint32_t reading = mv * 1024 / SUPPLY_MV;
+    if (reading > 1023)
+        reading = 1023;
+    return (reading * SUPPLY_MV + 1022) / 1023;
+}
+
 struct UartEvent {
     bool toHost;
     uint64_t usec;  // simulated time
@@ -115,14 +126,22 @@ struct Options {
     bool withBootloader = false;
     bool resetOnOpen = false;
     std::string link;
+    bool detached = false;
     bool verbose = false;
 };
+
+// Set by SIGINT and SIGTERM: the bench removes its link and ends.
+volatile std::sig_atomic_t g_stopRequested = 0;
+extern "C" void requestStop(int)
+{
+    g_stopRequested = 1;
+}
 
 void usage(FILE* f)
 {
     std::fprintf(f,
         "Usage: brovant-virtual-uno [--firmware APP.hex] [--bootloader [BOOT.hex]] [--reset-on-open]\n"
-        "                           [--link PATH] [--verbose]\n"
+        "                           [--link PATH] [--detached] [--verbose]\n"
         "\n"
         "Simulates an Arduino Uno R3 (ATmega328P, 16 MHz) in real time. UART0 is bridged to a\n"
         "pseudo-terminal; the first line on standard output is \"ok pty <path>\".\n"
@@ -133,6 +152,9 @@ void usage(FILE* f)
         "  --reset-on-open      reset into the bootloader whenever the host opens the\n"
         "                       pseudo-terminal, as the Uno does when DTR rises\n"
         "  --link PATH          also make PATH a symbolic link to the pseudo-terminal\n"
+        "  --detached           no control channel: standard input is not read, and the bench\n"
+        "                       runs until SIGINT or SIGTERM (without it, the end of standard\n"
+        "                       input ends the bench)\n"
         "  --verbose            simavr's log messages on standard error\n"
         "\n"
         "Control commands on standard input, one per line; each gets one answer line that\n"
@@ -597,7 +619,8 @@ std::string VirtualUno::command(const std::string& line)
         long mv = -1;
         if (!readPin(pin) || pin < 14 || !(in >> mv) || mv < 0 || mv > 5500)
             return "error usage: analog A0..A5 MILLIVOLTS";
-        avr_raise_irq(avr_io_getirq(m_avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + (pin - 14)), uint32_t(mv));
+        avr_raise_irq(avr_io_getirq(m_avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + (pin - 14)),
+                      simavrMillivolts(uint32_t(mv)));
         return "ok";
     }
     if (verb == "input") {
@@ -735,15 +758,23 @@ void VirtualUno::flushToHost()
 void VirtualUno::serviceIo(int timeoutMs)
 {
     pollHostOpen();
-    pollfd fds[2];
+    pollfd fds[2] = {};
     int count = 0;
-    fds[count++] = { STDIN_FILENO, POLLIN, 0 };
+    int control = -1, master = -1;
+    if (!m_options.detached) {
+        control = count;
+        fds[count++] = { STDIN_FILENO, POLLIN, 0 };
+    }
     // A master without a slave reports a hang-up all the time; leave it out then.
-    if (m_hostOpen)
+    if (m_hostOpen) {
+        master = count;
         fds[count++] = { m_master, short(POLLIN | (m_toHost.empty() ? 0 : POLLOUT)), 0 };
+    }
     if (poll(fds, nfds_t(count), timeoutMs) < 0 && errno != EINTR)
         return;
-    if (fds[0].revents & (POLLIN | POLLHUP)) {
+    if (g_stopRequested)
+        m_quit = true;
+    if (control >= 0 && (fds[control].revents & (POLLIN | POLLHUP))) {
         char buf[1024];
         const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
         if (n <= 0) {
@@ -760,7 +791,7 @@ void VirtualUno::serviceIo(int timeoutMs)
             }
         }
     }
-    if (count > 1 && (fds[1].revents & POLLIN))
+    if (master >= 0 && (fds[master].revents & POLLIN))
         readHost();
     ensureFeeding();
     flushToHost();
@@ -804,6 +835,8 @@ int main(int argc, char** argv)
             options.resetOnOpen = true;
         } else if (arg == "--link" && i + 1 < argc) {
             options.link = argv[++i];
+        } else if (arg == "--detached") {
+            options.detached = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -823,6 +856,8 @@ int main(int argc, char** argv)
     if (options.resetOnOpen && !options.withBootloader)
         std::fprintf(stderr, "brovant-virtual-uno: note: --reset-on-open without a bootloader restarts the application\n");
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
     VirtualUno uno(options);
     return uno.run();
 }
