@@ -102,7 +102,7 @@ std::optional<int32_t> ParseWholeNumber(QByteArrayView text)
     } else if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < n && text[i] == '0' && text[i + 1] == 'x') {  // only a lower-case 0x
         base = 16;
         i += 2;
     }
