@@ -112,11 +112,27 @@ void TestFirmwareDevice::commands_data()
         << none;
     QTest::newRow("211: pin 9 low clears bit 7") << QStringList { "input 9 low" } << bytes({ 211 }) << false
                                                  << bytes({ 0x7F }) << none;
+    // The pins of the bits k with bit j of k set are tied low, for j = 0, 1, 2: the three answers
+    // spell out each pin's bit number, so every swap of two input pins shows.
+    QTest::newRow("211: pins 3, 5, 7, 9 low answer 0x55")
+        << QStringList { "input 3 low", "input 5 low", "input 7 low", "input 9 low" } << bytes({ 211 }) << false
+        << bytes({ 0x55 }) << none;
+    QTest::newRow("211: pins 4, 5, 8, 9 low answer 0x33")
+        << QStringList { "input 4 low", "input 5 low", "input 8 low", "input 9 low" } << bytes({ 211 }) << false
+        << bytes({ 0x33 }) << none;
+    QTest::newRow("211: pins 6, 7, 8, 9 low answer 0x0F")
+        << QStringList { "input 6 low", "input 7 low", "input 8 low", "input 9 low" } << bytes({ 211 }) << false
+        << bytes({ 0x0F }) << none;
 
     QTest::newRow("81 0x05 drives pins 10 and 12 high, the others low")
         << none << bytes({ 81, 0xFF, 81, 0x05 }) << false << QByteArray() << outputPinsFor(0x05);
     QTest::newRow("81 0xA0 drives pins 17 and 19 high") << none << bytes({ 81, 0x00, 81, 0xA0 }) << false
                                                         << QByteArray() << outputPinsFor(0xA0);
+    // Likewise for the outputs: from the complement, so that every pin has to change.
+    for (const int bits : { 0xAA, 0xCC, 0xF0 }) {
+        QTest::addRow("81 0x%02X drives its pins high, the others low", bits)
+            << none << bytes({ 81, ~bits & 0xFF, 81, bits }) << false << QByteArray() << outputPinsFor(quint8(bits));
+    }
     QTest::newRow("81 without its data byte drives all outputs high")
         << none << bytes({ 81, 0x00, 81 }) << true << QByteArray() << outputPinsFor(0xFF);
 
