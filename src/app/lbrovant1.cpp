@@ -48,6 +48,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     IoPanel::Frame frame;
     frame.timer2 = Timer2;
     frame.setStatus = [this](const QString& t) { SetStatus(t); };
+    frame.setStatusReason = [this](const QString& t) { SetStatusReason(t); };
     frame.setWindowWidth = [this](int w) { setWindowWidth(w); };
     frame.showMessage = [this](const QString& t) {
         QMessageBox box(QMessageBox::Information, windowTitle(), t, QMessageBox::Ok, this);
@@ -143,6 +144,12 @@ void TForm1::PageControl1Change()
 void TForm1::SetStatus(const QString& text)
 {
     StatusBar1->setText(text);
+    StatusBar1->setToolTip(QString());
+}
+
+void TForm1::SetStatusReason(const QString& reason)
+{
+    StatusBar1->setToolTip(reason);
 }
 
 QString TForm1::StatusText() const

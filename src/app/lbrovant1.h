@@ -18,7 +18,10 @@ public:
     explicit TForm1(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // Replaces the status text; a reason shown beside it is dropped.
     void SetStatus(const QString& text);
+    // Why the last connect could not open its port, shown as the status line's tooltip (empty: none).
+    void SetStatusReason(const QString& reason);
     QString StatusText() const;
 
     void FormCreate();

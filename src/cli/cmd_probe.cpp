@@ -33,6 +33,8 @@ int run(const QStringList& args)
     ReadHardwareSettings();  // line parameters and command bytes, as the program reads them at start
     const ConnectResult result = ConnectAndIdentify(port, ctrl);
     Out() << result.status << Qt::endl;
+    if (!result.openFailure.isEmpty())
+        Err() << result.openFailure << Qt::endl;
 
     // A device that answered the first input read but not the identification has been dropped
     // again: the link is back in simulation, whose values must not be shown as the device's.

@@ -59,6 +59,8 @@ bool connectDevice(const QString& port)
     ReadHardwareSettings();
     const ConnectResult result = ConnectAndIdentify(port, false);
     Err() << result.status << Qt::endl;
+    if (!result.openFailure.isEmpty())
+        Err() << result.openFailure << Qt::endl;
     // A device that answered the first read but not the identification has been dropped again.
     if (!result.connected || !InterfaceLink::IsConnected()) {
         Err() << "brovant-cli run: no device connected on " << port << Qt::endl;

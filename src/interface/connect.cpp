@@ -1,6 +1,7 @@
 #include "connect.h"
 #include "commands.h"
 #include "interfacelink.h"
+#include "portfailure.h"
 
 QString DetectDevice()
 {
@@ -73,6 +74,8 @@ ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
     }
     if (opened && !c)
         result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" nicht erkannt, nur Simulationswerte.");
+    if (!opened)
+        result.openFailure = LastPortOpenFailureReason(port);
     if (!c)
         ClosePort();
     result.connected = c;

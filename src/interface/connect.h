@@ -9,6 +9,7 @@ QString DetectDevice();
 struct ConnectResult {
     bool connected = false;  // the link's state right after the input read of the last attempt
     QString status;          // the status line text, with its leading space
+    QString openFailure;     // why the port could not be opened (PortOpenFailureReason); empty when it was
 };
 
 // The connect sequence of "Seriell verbinden" without the window: first attempt with the settings

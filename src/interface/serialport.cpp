@@ -5,7 +5,11 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSet>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include "portfailure.h"
 
 namespace {
 
@@ -18,7 +22,40 @@ public:
     bool open()
     {
         // QSerialPort opens exclusively (lock file and TIOCEXCL on Unix).
-        return m_port.open(QIODevice::ReadWrite);
+        if (m_port.open(QIODevice::ReadWrite))
+            return true;
+        SetLastPortOpenFailure(failure());
+        return false;
+    }
+
+    // The failure of open() as an errno value. QSerialPort reports a missing permission, a port
+    // locked by another program and a busy device all as PermissionError, so they are told apart here.
+    PortOpenFailure failure() const
+    {
+        PortOpenFailure f;
+        f.systemMessage = m_port.errorString();
+        const QByteArray path = QFile::encodeName(PortSystemPath(m_port.portName()));
+        struct stat st;
+        switch (m_port.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            f.errorCode = ENOENT;
+            break;
+        case QSerialPort::PermissionError:
+            if (::stat(path.constData(), &st) != 0)
+                f.errorCode = errno;
+            else if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0)
+                f.errorCode = errno;
+            else
+                f.errorCode = EBUSY;  // allowed, yet refused: held by someone else
+            break;
+        case QSerialPort::OpenError:
+            f.errorCode = EBUSY;
+            break;
+        default:
+            f.errorCode = EIO;
+            break;
+        }
+        return f;
     }
 
     bool Configure(int32_t baud, int32_t dataBits, Parity parity, int32_t stopBits, Handshake handshake) override
@@ -120,6 +157,7 @@ SerialPortPtr OpenSerialDevice(const QString& name)
         return nullptr;
     // The opening defaults; a device that refuses them is closed again.
     if (!port->Configure(9600, 8, Parity::None, 1, Handshake::None)) {
+        SetLastPortOpenFailure({EINVAL, QStringLiteral("Die Schnittstelle nimmt die Einstellungen 9600 8N1 nicht an.")});
         port->Close();
         return nullptr;
     }
@@ -133,6 +171,7 @@ void SetPortOpener(PortOpener opener)
 
 SerialPortPtr OpenPortByName(const QString& name)
 {
+    SetLastPortOpenFailure({});
     return g_opener ? g_opener(name) : OpenSerialDevice(name);
 }
 

@@ -397,6 +397,8 @@ void IoPanel::Button1Click()
     const ConnectResult r = ConnectAndIdentify(port, m_frame.ctrlHeld(), m_frame.showMessage);
     if (m_frame.setStatus)
         m_frame.setStatus(r.status);
+    if (m_frame.setStatusReason)
+        m_frame.setStatusReason(r.openFailure);
     // Re-send the analog output, then the outputs when a device answered.
     TrackBarDACChange();
     if (r.connected)

@@ -22,6 +22,7 @@ public:
     struct Frame {
         QTimer* timer2 = nullptr;                              // the polling timer
         std::function<void(const QString&)> setStatus;         // replaces the status line text
+        std::function<void(const QString&)> setStatusReason;   // why the port failed, beside the status text
         std::function<void(int)> setWindowWidth;               // width of the main window
         std::function<bool()> ctrlHeld;                        // state of the Ctrl key
         std::function<void(const QString&)> showMessage;       // modal message box

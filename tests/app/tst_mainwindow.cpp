@@ -224,7 +224,11 @@ void TstMainWindow::ctrlConnectShowsParametersVerbatim()
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(!timerDuringBox);  // polling stays off while the box is open
     QCOMPARE(w.StatusText(), QString(" Keine Verbindung."));
+    // Beside the status text, its tooltip names the port that could not be opened.
+    QCOMPARE(w.StatusBar1->toolTip(), "Die Schnittstelle " + port + " lässt sich nicht öffnen.");
     QVERIFY(w.Timer2->isActive());
+    w.SetStatus(" anders");
+    QVERIFY(w.StatusBar1->toolTip().isEmpty());  // the reason belongs to the connect attempt only
 }
 
 void TstMainWindow::returningToTheIoTabKeepsOutputs()
