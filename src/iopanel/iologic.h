@@ -1,14 +1,12 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include "voltsdivisor.h"  // VoltText
 
 // Plain rules of the I/O tab, free of widgets.
 
 // "0x" and at least two upper-case hexadecimal digits; a negative value shows all 32 bits.
 QString HexHint(int32_t value);
-
-// A voltage in the pattern "0.00" with the decimal separator of the current locale.
-QString VoltText(double volts);
 
 // The voltage of a raw reading in the current mode, as the polling tick computes it.
 double RawToVolts(int32_t raw, bool mode3V3);

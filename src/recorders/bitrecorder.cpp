@@ -1,0 +1,87 @@
+#include "bitrecorder.h"
+#include <QTimer>
+#include "recordertables.h"
+
+BitRecorder::BitRecorder(RecorderChart* chart, QTimer* DDTimer, QObject* parent)
+    : SpanRecorder(QStringLiteral("DD"), chart, DDTimer, parent)
+{
+}
+
+void BitRecorder::Setup()
+{
+    DDSamples.assign(kStoreSize, DDSample{0, 0});
+}
+
+void BitRecorder::ReleaseStore()
+{
+    m_timer->stop();
+    std::vector<DDSample>().swap(DDSamples);
+    m_count = 0;
+}
+
+void BitRecorder::Start()
+{
+    beginRecording();
+    m_timer->start();
+    setCaption(kStop);
+    Tick();
+    setStatus(QStringLiteral(" Bit-Schreiber gestartet"));  // after the first sample
+}
+
+void BitRecorder::Stop()
+{
+    m_timer->stop();
+    setCaption(kStart);
+    setStatus(QStringLiteral(" Bit-Schreiber beendet"));
+    emit recordingEnded();
+}
+
+void BitRecorder::drawLanes(const DDSample& p, const DDSample& s)
+{
+    const double tp = p.Time / 1000.0, t = s.Time / 1000.0;
+    for (int n = 0; n < 8; ++n) {
+        const int b = (s.Inputs >> n) & 1;
+        const int bp = (p.Inputs >> n) & 1;
+        const double y = float(n) + 0.5f * float(b);  // the lane's level, formed in single precision
+        const double yp = float(n) + 0.5f * float(bp);
+        m_chart->DrawLine(tp, yp, t, yp);
+        if (b != bp)
+            m_chart->DrawLine(t, y, t, yp);
+    }
+}
+
+void BitRecorder::Tick()
+{
+    if (DDSamples.empty())
+        return;
+    int32_t v = 0;
+    if (!readInputs(v))
+        return;  // nothing stored; the next tick reads from the simulation
+    const int32_t t = sampleTime();
+    DDSamples[m_count] = DDSample{v, t};
+    if (m_count > 0)
+        drawLanes(DDSamples[m_count - 1], DDSamples[m_count]);
+    countOrEnd();
+}
+
+void BitRecorder::Repaint()
+{
+    for (int i = 1; i < m_count; ++i)
+        drawLanes(DDSamples[i - 1], DDSamples[i]);
+}
+
+void BitRecorder::ddtimeChange()
+{
+    const TimeSpan& row = TimeSpanAt(m_spanIndex);
+    m_chart->setXmax(row.spanMs / 1000);
+    m_chart->setXdiv(row.xStep);
+}
+
+ExportRows BitRecorder::rows() const
+{
+    ExportRows out;
+    out.reserve(m_count);
+    for (int i = 0; i < m_count; ++i)
+        out.append({ExportNumber(DDSamples[i].Time / 1000.0), QString::asprintf("%d", DDSamples[i].Inputs)});
+    return out;
+}

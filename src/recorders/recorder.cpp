@@ -1,0 +1,116 @@
+#include "recorder.h"
+#include <QTimer>
+#include "interfacelink.h"
+#include "recordertables.h"
+
+const QString Recorder::kStart = QStringLiteral("&Start");
+const QString Recorder::kStop = QStringLiteral("&Stop");
+
+RecorderLink RecorderLink::Default()
+{
+    RecorderLink link;
+    link.readAnalog = InterfaceLink::ReadAnalog;
+    link.readInputs = InterfaceLink::ReadInputs;
+    link.writeOutputs = InterfaceLink::WriteOutputs;
+    link.now = [] { return QDateTime::currentDateTime(); };
+    return link;
+}
+
+Recorder::Recorder(RecorderChart* chart, QTimer* timer, QObject* parent)
+    : QObject(parent), m_chart(chart), m_timer(timer), m_link(RecorderLink::Default()), m_caption(kStart)
+{
+}
+
+void Recorder::setCaption(const QString& caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    emit captionChanged(caption);
+}
+
+bool Recorder::readAnalog(int32_t channel, int32_t& value)
+{
+    value = m_link.readAnalog(channel);
+    if (value >= 0)
+        return true;
+    emit connectionLost();
+    return false;
+}
+
+bool Recorder::readInputs(int32_t& value)
+{
+    value = m_link.readInputs();
+    if (value >= 0)
+        return true;
+    emit connectionLost();
+    return false;
+}
+
+bool Recorder::AutoSave()
+{
+    if (count() == 0)
+        return true;
+    emit tableFilled();
+    const QString folder = SaveFolder();
+    if (folder.isEmpty())
+        return true;
+    if (SaveExportFile(folder + m_fileName, exportText()))
+        return true;
+    setStatus(QStringLiteral(" Datei-Fehler!"));
+    return false;
+}
+
+SpanRecorder::SpanRecorder(const QString& prefix, RecorderChart* chart, QTimer* timer, QObject* parent)
+    : Recorder(chart, timer, parent), m_prefix(prefix)
+{
+    m_fileName = prefix + QStringLiteral(".txt");
+}
+
+void SpanRecorder::Click()
+{
+    if (m_caption == kStart)
+        Start();
+    else
+        Stop();
+}
+
+void SpanRecorder::beginRecording()
+{
+    const TimeSpan& row = TimeSpanAt(m_spanIndex);
+    m_fileName = m_continuous ? TimestampedFileName(m_prefix, m_link.now()) : m_prefix + QStringLiteral(".txt");
+    m_count = 0;
+    m_points = row.points;
+    m_spanMs = row.spanMs;
+    m_chart->requestRepaint();  // the old curve disappears at the next paint
+    m_timer->setInterval(row.interval());
+}
+
+int32_t SpanRecorder::sampleTime()
+{
+    if (m_count == 0)
+        m_stopWatch.Start();
+    return m_stopWatch.Elapsed();
+}
+
+void SpanRecorder::countOrEnd()
+{
+    const TimeSpan& row = TimeSpanAt(m_spanIndex);
+    m_points = row.points;
+    m_spanMs = row.spanMs;  // the interval stays as it was started
+    if (m_count < m_points && m_stopWatch.Elapsed() < m_spanMs) {
+        ++m_count;
+    } else {
+        // The sample of this tick stays stored at index m_count, drawn but not counted.
+        m_timer->stop();
+        if (m_continuous) {
+            emit recordingEnded();
+            setCaption(kStart);  // the click starts a new recording with a new file name
+        } else {
+            setCaption(kStop);   // the click stops
+        }
+        Click();
+    }
+    if (m_timer->interval() >= 1000)
+        AutoSave();
+}

@@ -1,0 +1,106 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include "measurementexport.h"
+#include "recorderframe.h"
+#include "stopwatch.h"
+
+class QTimer;
+
+// What the three recorders share: the Start/Stop state (the button's caption), the chart, the
+// timer, the link, the file name and the export. Each recorder adds its store, tick and repaint.
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    static const QString kStart;  // "&Start": idle
+    static const QString kStop;   // "&Stop": recording
+
+    Recorder(RecorderChart* chart, QTimer* timer, QObject* parent = nullptr);
+
+    void setLink(const RecorderLink& link) { m_link = link; }
+    QTimer* timer() const { return m_timer; }
+
+    // The Start/Stop button's caption is the recorder's state.
+    QString caption() const { return m_caption; }
+    bool recording() const { return m_caption != kStart; }
+
+    // One click on the Start/Stop button (without Ctrl): start when idle, else stop.
+    virtual void Click() = 0;
+    virtual void Tick() = 0;
+    virtual void Repaint() = 0;
+
+    // Counted samples or points; exports cover indices 0 to count - 1.
+    virtual int count() const = 0;
+    // The cells of the text layout, one row per counted sample.
+    virtual ExportRows rows() const = 0;
+    QString exportText() const { return ExportText(rows()); }
+    QString fileName() const { return m_fileName; }
+
+    // The timer's save: with samples and a save folder, rewrites the recorder's file with all
+    // samples so far; a failed write shows " Datei-Fehler!" and the recording goes on. The key
+    // state plays no part: a save started by a timer always saves. False only when it failed.
+    bool AutoSave();
+
+signals:
+    void statusChanged(const QString& text);
+    void captionChanged(const QString& caption);
+    // A read got no reply: the owner runs the disconnect handling (NoHardClick).
+    void connectionLost();
+    // A recording ended (stop, span end, point limit), before a continuous recording restarts.
+    void recordingEnded();
+    // An auto-save filled the export table anew.
+    void tableFilled();
+
+protected:
+    void setCaption(const QString& caption);
+    void setStatus(const QString& text) { emit statusChanged(text); }
+    // Reads with the disconnect handling: a negative result emits connectionLost.
+    bool readAnalog(int32_t channel, int32_t& value);
+    bool readInputs(int32_t& value);
+
+    RecorderChart* m_chart;
+    QTimer* m_timer;
+    RecorderLink m_link;
+    QString m_caption;
+    QString m_fileName;
+};
+
+// The Y-t and bit recorders: a span of the time-span table, a sample limit, continuous mode
+// with time-stamped file names, a stopwatch of their own restarted at each first sample.
+class SpanRecorder : public Recorder {
+    Q_OBJECT
+public:
+    SpanRecorder(const QString& prefix, RecorderChart* chart, QTimer* timer, QObject* parent = nullptr);
+
+    // The list and check box settings, read at start and on every tick.
+    void setSpanIndex(int index) { m_spanIndex = index; }
+    int spanIndex() const { return m_spanIndex; }
+    void setContinuous(bool on) { m_continuous = on; }
+    bool continuous() const { return m_continuous; }
+
+    int count() const override { return m_count; }
+    int points() const { return m_points; }
+    int span() const { return m_spanMs; }
+
+    void Click() override;
+
+protected:
+    // Start steps shared by both: file name, count, limit and span, repaint request, interval.
+    void beginRecording();
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    // Time of a new sample: the stopwatch restarts at the first one.
+    int32_t sampleTime();
+    // After a sample: limit and span re-read from the list; the sample is counted while both
+    // allow it, otherwise the recording ends (and restarts in continuous mode). Then, at
+    // intervals of a second or more, the auto-save.
+    void countOrEnd();
+
+    QString m_prefix;  // "TY" or "DD"
+    int m_spanIndex = 3;
+    bool m_continuous = false;
+    int m_count = 0;
+    int m_points = 0;
+    int m_spanMs = 0;
+    StopWatch m_stopWatch;
+};

@@ -1,0 +1,138 @@
+#include "xyrecorder.h"
+#include <QTimer>
+#include "recordertables.h"
+#include "voltsdivisor.h"
+
+XyRecorder::XyRecorder(RecorderChart* chart, QTimer* xytimer, QObject* parent) : Recorder(chart, xytimer, parent)
+{
+    m_fileName = QStringLiteral("XY.txt");
+}
+
+void XyRecorder::Setup()
+{
+    XYPoints.assign(kStoreSize, XYPoint{0, 0});
+    XYCount = 0;
+    xytimeChange();
+}
+
+void XyRecorder::ReleaseStore()
+{
+    m_timer->stop();
+    std::vector<XYPoint>().swap(XYPoints);
+    XYCount = 0;
+}
+
+void XyRecorder::Click()
+{
+    if (m_caption == kStart)
+        Start();
+    else
+        Stop();
+}
+
+void XyRecorder::setBar(int position)
+{
+    m_barPosition = position;
+    emit barChanged(position);
+}
+
+void XyRecorder::Start()
+{
+    m_fileName = QStringLiteral("XY.txt");
+    XYCount = 0;
+    m_chart->requestRepaint();
+    setBar(0);
+    emit barAnimated(false);
+    setCaption(kStop);
+    Tick();  // no status text of its own: the tick reports the remaining points
+}
+
+void XyRecorder::Stop()
+{
+    setStatus(QStringLiteral(" XY-Schreiber beendet"));
+    setCaption(kStart);
+    emit barAnimated(true);
+    emit recordingEnded();
+    // The timer runs on: the cursor keeps following the inputs while the tab is shown.
+}
+
+void XyRecorder::Tick()
+{
+    if (XYPoints.empty())
+        return;
+    const int cx = m_cx, cy = m_cy;
+    int32_t a = 0, b = 0;
+    if (!readAnalog(1, a) || !readAnalog(2, b))
+        return;
+    const int32_t x = XyQuantityRaw(cx, a, b);
+    const int32_t y = XyQuantityRaw(cy, a, b);
+    const double vd = VoltsDivisor();
+    const double xv = x / vd, yv = y / vd;
+    emit liveValues(VoltText(xv), VoltText(yv));
+
+    m_chart->setXorMode(true);
+    if (XYCursorX != kNoCursor)
+        m_chart->DrawMarker(XYCursorX, XYCursorY);  // XOR again: the previous cursor disappears
+    if ((xv != XYCursorX || yv != XYCursorY) && recording()) {
+        XYPoints[XYCount] = XYPoint{x, y};
+        if (XYCount > 0) {
+            const XYPoint& p = XYPoints[XYCount - 1];
+            m_chart->setXorMode(false);
+            m_chart->DrawLine(p.X / vd, p.Y / vd, xv, yv);
+            m_chart->setXorMode(true);
+        }
+        if (XYCount < XYLimit - 1) {
+            setBar(kBarMax - XYCount);
+            ++XYCount;
+        } else {
+            setCaption(kStart);  // out of ink: the recording ends quietly, the bar stays
+            emit recordingEnded();
+        }
+    }
+    m_chart->DrawMarker(xv, yv);
+    m_chart->setXorMode(false);
+    XYCursorX = xv;
+    XYCursorY = yv;
+    if (recording()) {
+        setStatus(QStringLiteral(" Verbleibende XY-Messpunkte: ") + QString::number(m_barPosition));
+        if (m_timer->interval() >= 1000)
+            AutoSave();
+    }
+}
+
+void XyRecorder::Repaint()
+{
+    const double vd = VoltsDivisor();
+    for (int i = 1; i < XYCount; ++i)
+        m_chart->DrawLine(XYPoints[i - 1].X / vd, XYPoints[i - 1].Y / vd, XYPoints[i].X / vd, XYPoints[i].Y / vd);
+    XYCursorX = kNoCursor;  // the paint wiped the cursor: the next tick must not XOR it back
+}
+
+void XyRecorder::ComboBoxXYXChange()
+{
+    const AxisRange axis = XyQuantityAxis(m_cx, VoltsDivisor());
+    m_chart->setXmin(axis.min);
+    m_chart->setXmax(axis.max);
+}
+
+void XyRecorder::ComboBoxXYYChange()
+{
+    const AxisRange axis = XyQuantityAxis(m_cy, VoltsDivisor());
+    m_chart->setYmin(axis.min);
+    m_chart->setYmax(axis.max);
+}
+
+void XyRecorder::xytimeChange()
+{
+    m_timer->setInterval(XyRateInterval(m_rateIndex));
+}
+
+ExportRows XyRecorder::rows() const
+{
+    const double vd = VoltsDivisor();
+    ExportRows out;
+    out.reserve(XYCount);
+    for (int i = 0; i < XYCount; ++i)
+        out.append({ExportNumber(XYPoints[i].X / vd), ExportNumber(XYPoints[i].Y / vd)});
+    return out;
+}

@@ -1,0 +1,138 @@
+#include "ytrecorder.h"
+#include <QTimer>
+#include <cmath>
+#include "recordertables.h"
+#include "voltsdivisor.h"
+
+YtRecorder::YtRecorder(RecorderChart* chart, QTimer* YTtimer, QObject* parent)
+    : SpanRecorder(QStringLiteral("TY"), chart, YTtimer, parent)
+{
+}
+
+void YtRecorder::Setup()
+{
+    m_timer->stop();
+    m_stopWatch.Start();
+    YTSamples.assign(kStoreSize, YTSample{0, 0, 0});
+}
+
+void YtRecorder::ReleaseStore()
+{
+    m_timer->stop();
+    std::vector<YTSample>().swap(YTSamples);
+    m_count = 0;
+}
+
+void YtRecorder::Start()
+{
+    beginRecording();
+    setCaption(kStop);
+    setStatus(QStringLiteral(" TY-Schreiber gestartet"));
+    m_timer->start();
+    Tick();  // the first sample at time 0
+}
+
+void YtRecorder::Stop()
+{
+    m_timer->stop();
+    setStatus(QStringLiteral(" TY-Schreiber beendet"));
+    setCaption(kStart);
+    emit recordingEnded();
+}
+
+void YtRecorder::drawSegment(const YTSample& p, const YTSample& s, int channel)
+{
+    const double vd = VoltsDivisor();
+    m_chart->DrawLine(p.Time / 1000.0, YtChannelVolts(channel, p.A, p.B, vd), s.Time / 1000.0,
+                      YtChannelVolts(channel, s.A, s.B, vd));
+}
+
+void YtRecorder::Tick()
+{
+    if (YTSamples.empty())
+        return;
+    int32_t a = 0, b = 0;
+    if (!readAnalog(1, a) || !readAnalog(2, b))
+        return;  // nothing stored; the next tick reads from the simulation
+    const int32_t t = sampleTime();
+    const int ch = m_channel;
+    const double vd = VoltsDivisor();
+    emit liveValues(QStringLiteral("A: ") + VoltText(a / vd), QStringLiteral("B: ") + VoltText(b / vd));
+
+    const YTSample s{a, b, t};
+    YTSamples[m_count] = s;
+    if (m_count > 0) {
+        const YTSample& p = YTSamples[m_count - 1];
+        if (YtDrawsHighlight(ch)) {
+            m_chart->setLineColor(RecorderChart::LineColor::Highlight);
+            m_chart->DrawLine(p.Time / 1000.0, p.B / vd, t / 1000.0, b / vd);
+        }
+        if (YtDrawsRed(ch)) {
+            m_chart->setLineColor(RecorderChart::LineColor::Red);
+            emit liveResult(QStringLiteral("R: ") + VoltText(YtChannelVolts(ch, a, b, vd)));
+            drawSegment(p, s, ch);
+            // Continuous mode on input A: the digital outputs ramp from 0 to 255 over the span.
+            const float ramp = float(m_stopWatch.Elapsed()) * 255.0f / float(m_spanMs);
+            const long r = std::lrint(ramp);  // halves to even in the default rounding mode
+            if (m_continuous && ch == ChA)
+                m_link.writeOutputs(static_cast<uint8_t>(r & 0xFF));
+        }
+    }
+    countOrEnd();
+}
+
+void YtRecorder::Repaint()
+{
+    const int ch = m_channel;
+    const double vd = VoltsDivisor();
+    if (YtDrawsHighlight(ch)) {
+        m_chart->setLineColor(RecorderChart::LineColor::Highlight);
+        for (int i = 1; i < m_count; ++i)
+            m_chart->DrawLine(YTSamples[i - 1].Time / 1000.0, YTSamples[i - 1].B / vd, YTSamples[i].Time / 1000.0,
+                              YTSamples[i].B / vd);
+    }
+    if (YtDrawsRed(ch)) {
+        m_chart->setLineColor(RecorderChart::LineColor::Red);
+        for (int i = 1; i < m_count; ++i)
+            drawSegment(YTSamples[i - 1], YTSamples[i], ch);
+    }
+}
+
+void YtRecorder::TimeytChange()
+{
+    const TimeSpan& row = TimeSpanAt(m_spanIndex);
+    m_chart->setXmax(row.spanMs / 1000);
+    m_chart->setXdiv(row.xStep);
+    m_chart->repaintNow();
+}
+
+void YtRecorder::ytchannelChange()
+{
+    const AxisRange axis = YtChannelAxis(m_channel, VoltsDivisor());
+    m_chart->setCaptionY(QStringLiteral("V"));
+    m_chart->setYmin(axis.min);
+    m_chart->setYmax(axis.max);
+    if (m_channel == ChAtimesB)
+        m_chart->setCaptionY(QStringLiteral("V²"));
+    m_chart->requestRepaint();
+}
+
+ExportRows YtRecorder::rows() const
+{
+    // Single channels give their input and an empty third cell; every other channel gives the
+    // raw inputs A and B in volts. The channel selected now counts, not the one recorded with.
+    const double vd = VoltsDivisor();
+    ExportRows out;
+    out.reserve(m_count);
+    for (int i = 0; i < m_count; ++i) {
+        const YTSample& s = YTSamples[i];
+        const QString time = ExportNumber(s.Time / 1000.0);
+        if (m_channel == ChA)
+            out.append({time, ExportNumber(s.A / vd), QString()});
+        else if (m_channel == ChB)
+            out.append({time, ExportNumber(s.B / vd), QString()});
+        else
+            out.append({time, ExportNumber(s.A / vd), ExportNumber(s.B / vd)});
+    }
+    return out;
+}

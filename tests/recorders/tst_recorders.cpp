@@ -1,0 +1,573 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include "bitrecorder.h"
+#include "fakechart.h"
+#include "interfacelink.h"
+#include "measurementexport.h"
+#include "recordertables.h"
+#include "scriptedport.h"
+#include "stopwatch.h"
+#include "voltsdivisor.h"
+#include "xyrecorder.h"
+#include "ytrecorder.h"
+
+namespace {
+uint32_t g_tick = 0;
+uint32_t fakeTick() { return g_tick; }
+
+// The interface as a script: the inputs the next reads return, the outputs written.
+struct ScriptedLink {
+    int32_t a = 0, b = 0, inputs = 0;
+    QList<uint8_t> outputs;
+    QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9));
+    RecorderLink link()
+    {
+        RecorderLink l;
+        l.readAnalog = [this](int32_t ch) { return ch == 1 ? a : b; };
+        l.readInputs = [this] { return inputs; };
+        l.writeOutputs = [this](uint8_t v) { outputs.append(v); };
+        l.now = [this] { return now; };
+        return l;
+    }
+};
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+}  // namespace
+
+class TstRecorders : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void ytEnds_data();
+    void ytEnds();
+    void ytContinuousRestartsWithNewNameAndRamp();
+    void ytDrawsSecondCurveAndRepaintsInCurrentChannel();
+    void ytFailedReadStoresNothingAndGoesOnInSimulation();
+    void bitLanesAndStatusAfterFirstSample();
+
+    void exportText_data();
+    void exportText();
+    void autoSaveWritesOnlyWithFolder();
+    void removedFolderReportsAndRecordingGoesOn();
+    void failedSaveKeepsPreviousFile();
+
+    void xyStoresOnlyChangedReadings();
+    void xyEndsAfter8190PointsWithBarAt3();
+
+private:
+    FakeChart m_chart;
+    QTimer m_timer;
+    ScriptedLink m_link;
+    QStringList m_status;
+};
+
+void TstRecorders::init()
+{
+    g_tick = 100000;
+    SetTickSource(fakeTick);
+    SetVoltsDivisor(kVoltsDivisor5V);
+    SetSaveFolder(QString());
+    InterfaceLink::ResetForTest();
+    m_chart = FakeChart();
+    m_timer.stop();
+    m_link = ScriptedLink();
+    m_status.clear();
+}
+
+void TstRecorders::cleanup()
+{
+    SetTickSource(nullptr);
+    SetSaveFolder(QString());
+    InterfaceLink::ResetForTest();
+}
+
+// The end of a recording by its sample limit or by its span, whichever comes first; the limit
+// and the span are re-read on every tick.
+void TstRecorders::ytEnds_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("stepMs");
+    QTest::addColumn<int>("shortenAfter");  // ticks after which the span list shows "   1 Sekunde"
+    QTest::addColumn<int>("counted");
+    QTest::addColumn<int>("lastTimeMs");
+    QTest::newRow("1 s, clock fast enough: 50 samples") << 0 << 10 << -1 << 50 << 490;
+    QTest::newRow("1 s, slow ticks: the span ends it") << 0 << 40 << -1 << 25 << 960;
+    QTest::newRow("10 s: 500 samples at 20 ms") << 3 << 20 << -1 << 500 << 9980;
+    QTest::newRow("10 s shortened to 1 s while recording") << 3 << 20 << 10 << 50 << 980;
+}
+
+void TstRecorders::ytEnds()
+{
+    QFETCH(int, span);
+    QFETCH(int, stepMs);
+    QFETCH(int, shortenAfter);
+    QFETCH(int, counted);
+    QFETCH(int, lastTimeMs);
+    YtRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    rec.setSpanIndex(span);
+    QSignalSpy status(&rec, &Recorder::statusChanged);
+    QSignalSpy ended(&rec, &Recorder::recordingEnded);
+
+    rec.Click();
+    QCOMPARE(rec.caption(), QString("&Stop"));
+    QCOMPARE(m_timer.interval(), TimeSpanAt(span).interval());
+    QVERIFY(m_timer.isActive());
+    QCOMPARE(status.first().first().toString(), QString(" TY-Schreiber gestartet"));
+    QCOMPARE(rec.count(), 1);  // the first sample at once, at time 0
+    QCOMPARE(rec.samples().front().Time, 0);
+
+    int ticks = 1;
+    while (rec.recording() && ticks < 5000) {
+        if (ticks == shortenAfter)
+            rec.setSpanIndex(0);
+        g_tick += stepMs;
+        m_link.a = ticks % 256;
+        rec.Tick();
+        ++ticks;
+    }
+    QCOMPARE(rec.caption(), QString("&Start"));
+    QVERIFY(!m_timer.isActive());
+    QCOMPARE(status.last().first().toString(), QString(" TY-Schreiber beendet"));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(rec.count(), counted);
+    QCOMPARE(rec.samples()[counted - 1].Time, lastTimeMs);
+    QCOMPARE(rec.rows().size(), counted);
+    // The interval stays as started, even when the span changed.
+    QCOMPARE(m_timer.interval(), TimeSpanAt(span).interval());
+    // The sample of the ending tick is stored and drawn, but not counted.
+    QCOMPARE(rec.samples()[counted].Time, lastTimeMs + stepMs);
+    QCOMPARE(m_chart.lines.size(), counted);
+}
+
+void TstRecorders::ytContinuousRestartsWithNewNameAndRamp()
+{
+    YtRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    rec.setSpanIndex(0);  // 1 s, 50 samples at 20 ms
+    rec.setContinuous(true);
+    QSignalSpy ended(&rec, &Recorder::recordingEnded);
+    rec.Click();
+    QCOMPARE(rec.fileName(), QString("TY07032026080509.txt"));
+
+    for (int i = 1; i <= 50; ++i) {
+        g_tick += 20;
+        rec.Tick();
+    }
+    // The first span ended: the tick that ended it started a new recording and took its first sample.
+    QCOMPARE(m_link.outputs.size(), 50);
+    QCOMPARE(m_link.outputs.first(), uint8_t(5));  // 20 ms of 1000 ms: 5.1 rounds to 5
+    QCOMPARE(m_link.outputs.last(), uint8_t(255));
+    for (int i = 1; i < m_link.outputs.size(); ++i)
+        QVERIFY(m_link.outputs[i] > m_link.outputs[i - 1]);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(rec.caption(), QString("&Stop"));
+    QVERIFY(m_timer.isActive());
+    QCOMPARE(rec.count(), 1);
+
+    m_link.now = m_link.now.addSecs(1);
+    for (int i = 1; i <= 50; ++i) {
+        g_tick += 20;
+        rec.Tick();
+    }
+    QCOMPARE(ended.size(), 2);
+    QCOMPARE(rec.fileName(), QString("TY07032026080510.txt"));
+    QCOMPARE(m_link.outputs.at(50), uint8_t(5));  // the ramp starts again with the span
+
+    // Only channel "A-Eingang" drives the ramp.
+    m_link.outputs.clear();
+    rec.setChannel(ChAB);
+    for (int i = 0; i < 10; ++i) {
+        g_tick += 20;
+        rec.Tick();
+    }
+    QVERIFY(m_link.outputs.isEmpty());
+}
+
+void TstRecorders::ytDrawsSecondCurveAndRepaintsInCurrentChannel()
+{
+    YtRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    rec.setChannel(ChAB);
+    QSignalSpy live(&rec, &YtRecorder::liveValues);
+    QSignalSpy result(&rec, &YtRecorder::liveResult);
+    const int32_t as[] = {51, 102, 153, 255};
+    const int32_t bs[] = {255, 204, 153, 51};
+    for (int i = 0; i < 4; ++i) {
+        m_link.a = as[i];
+        m_link.b = bs[i];
+        if (i == 0)
+            rec.Click();
+        else
+            rec.Tick();
+        g_tick += 20;
+    }
+    QCOMPARE(live.last().at(0).toString(), QString("A: 5.00"));
+    QCOMPARE(live.last().at(1).toString(), QString("B: 1.00"));
+    QCOMPARE(result.last().first().toString(), QString("R: 5.00"));
+    // Per segment: B in the highlight colour, then A in red.
+    QCOMPARE(m_chart.lines.size(), 6);
+    QCOMPARE(m_chart.lines[0].color, RecorderChart::LineColor::Highlight);
+    QCOMPARE(m_chart.lines[0].y1, 5.0);
+    QCOMPARE(m_chart.lines[0].y2, 4.0);
+    QCOMPARE(m_chart.lines[1].color, RecorderChart::LineColor::Red);
+    QCOMPARE(m_chart.lines[1].y1, 1.0);
+    QCOMPARE(m_chart.lines[1].x2, 0.02);
+
+    // A channel change redraws the stored raw data as the new channel: (A*B) in V².
+    rec.setChannel(ChAtimesB);
+    rec.ytchannelChange();
+    QCOMPARE(m_chart.captionY, QString("V²"));
+    QCOMPARE(m_chart.props["Ymax"], 25.0);
+    m_chart.clear();
+    rec.Repaint();
+    QCOMPARE(m_chart.lines.size(), 3);
+    for (const auto& l : m_chart.lines)
+        QCOMPARE(l.color, RecorderChart::LineColor::Red);
+    QCOMPARE(m_chart.lines[0].y1, 5.0);  // 1 V x 5 V
+    QCOMPARE(m_chart.lines[0].y2, 8.0);  // 2 V x 4 V
+    QCOMPARE(m_chart.lines[1].y2, 9.0);  // 3 V x 3 V
+    QCOMPARE(m_chart.lines[2].y2, 5.0);  // 5 V x 1 V
+    QCOMPARE(m_chart.lines[2].x2, 0.06);
+
+    // Products of large raw values do not overflow 32 bits.
+    QCOMPARE(YtChannelVolts(ChAtimesB, 70000, 70000, 1.0), 4.9e9);
+}
+
+void TstRecorders::ytFailedReadStoresNothingAndGoesOnInSimulation()
+{
+    // A real link on a scripted device that answers, then falls silent.
+    auto dev = std::make_shared<ScriptedDevice>();
+    bool silent = false;
+    dev->respond = [&silent](uint8_t cmd, const ScriptedLine&) -> QByteArray {
+        if (silent)
+            return {};
+        return cmd == 211 ? QByteArray(1, '\0') : QByteArray(1, char(200));
+    };
+    ScriptedOpener opener(dev);
+    QVERIFY(InterfaceLink::OpenPort("/dev/scripted", 9600, 8, 1));
+    QVERIFY(InterfaceLink::ReadInputs() >= 0);
+    QVERIFY(InterfaceLink::IsConnected());
+
+    YtRecorder rec(&m_chart, &m_timer);  // the default link: InterfaceLink
+    rec.Setup();
+    QSignalSpy lost(&rec, &Recorder::connectionLost);
+    rec.Click();
+    g_tick += 20;
+    rec.Tick();
+    QCOMPARE(rec.count(), 2);
+    QCOMPARE(rec.samples()[1].A, 200);
+
+    silent = true;
+    g_tick += 20;
+    rec.Tick();
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(rec.count(), 2);  // nothing stored
+    QVERIFY(m_timer.isActive());
+    QVERIFY(!InterfaceLink::IsConnected());
+
+    g_tick += 20;
+    rec.Tick();
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(rec.count(), 3);
+    QCOMPARE(rec.samples()[2].A, InterfaceLink::SimulatedAnalog(1, g_tick, 1.0));
+    QCOMPARE(rec.samples()[2].B, InterfaceLink::SimulatedAnalog(2, g_tick, 1.0));
+    QCOMPARE(rec.samples()[2].Time, 60);  // the stopwatch ran on
+}
+
+void TstRecorders::bitLanesAndStatusAfterFirstSample()
+{
+    BitRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    QStringList order;
+    connect(&rec, &Recorder::statusChanged, this, [&order](const QString& s) { order << "status:" + s; });
+    connect(&rec, &Recorder::captionChanged, this, [&order](const QString& s) { order << "caption:" + s; });
+    m_link.inputs = 0b00000101;
+    rec.Click();
+    QCOMPARE(order, QStringList({"caption:&Stop", "status: Bit-Schreiber gestartet"}));
+    QVERIFY(m_chart.lines.isEmpty());  // the first sample draws nothing
+    QCOMPARE(m_timer.interval(), 20);
+
+    g_tick += 20;
+    rec.Tick();
+    QCOMPARE(m_chart.lines.size(), 8);  // eight lanes, no edges
+    const double levels[] = {0.5, 1, 2.5, 3, 4, 5, 6, 7};
+    for (int n = 0; n < 8; ++n) {
+        QCOMPARE(m_chart.lines[n].y1, levels[n]);
+        QCOMPARE(m_chart.lines[n].y2, levels[n]);
+        QCOMPARE(m_chart.lines[n].x2, 0.02);
+    }
+    // Bit 3 rises: the lane runs at 3 up to the new time, then the edge from 3.5 down to 3.
+    m_chart.clear();
+    m_link.inputs = 0b00001101;
+    g_tick += 20;
+    rec.Tick();
+    QCOMPARE(m_chart.lines.size(), 9);
+    QCOMPARE(m_chart.lines[3].y1, 3.0);
+    QCOMPARE(m_chart.lines[4].x1, 0.04);
+    QCOMPARE(m_chart.lines[4].x2, 0.04);
+    QCOMPARE(m_chart.lines[4].y1, 3.5);
+    QCOMPARE(m_chart.lines[4].y2, 3.0);
+
+    m_chart.clear();
+    rec.Repaint();
+    QCOMPARE(m_chart.lines.size(), 17);
+    rec.Click();
+    QCOMPARE(order.last(), QString("status: Bit-Schreiber beendet"));
+    QVERIFY(!m_timer.isActive());
+}
+
+// Export text byte for byte: cells, TABs, CR LF, decimal comma, "%d" for the inputs.
+void TstRecorders::exportText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("setting");  // Y-t channel or X-Y x quantity
+    QTest::addColumn<QList<QList<int>>>("readings");  // per tick: A, B (Y-t, X-Y) or inputs (bit)
+    QTest::addColumn<QString>("text");
+    const QList<QList<int>> example = {{120, 64}, {121, 66}};
+    QTest::newRow("Y-t, A und B") << "yt" << int(ChAB) << example << "0,00\t2,35\t1,25\r\n0,02\t2,37\t1,29\r\n";
+    QTest::newRow("Y-t, A alone: empty third cell") << "yt" << int(ChA) << example << "0,00\t2,35\t\r\n0,02\t2,37\t\r\n";
+    QTest::newRow("Y-t, B alone") << "yt" << int(ChB) << example << "0,00\t1,25\t\r\n0,02\t1,29\t\r\n";
+    QTest::newRow("Y-t, (A+B): the raw inputs") << "yt" << int(ChAplusB) << example
+                                                 << "0,00\t2,35\t1,25\r\n0,02\t2,37\t1,29\r\n";
+    QTest::newRow("bit: 0,02 and 255") << "bit" << 0 << QList<QList<int>>{{0}, {255}} << "0,00\t0\r\n0,02\t255\r\n";
+    QTest::newRow("X-Y, (A-B) = -64") << "xy" << 2 << QList<QList<int>>{{10, 10}, {0, 64}}
+                                      << "0,00\t0,20\r\n-1,25\t1,25\r\n";
+}
+
+void TstRecorders::exportText()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, setting);
+    QFETCH(QList<QList<int>>, readings);
+    QFETCH(QString, text);
+    std::unique_ptr<Recorder> rec;
+    if (kind == "yt") {
+        auto* yt = new YtRecorder(&m_chart, &m_timer);
+        yt->Setup();
+        yt->setChannel(setting);
+        rec.reset(yt);
+    } else if (kind == "xy") {
+        auto* xy = new XyRecorder(&m_chart, &m_timer);
+        xy->Setup();
+        xy->setQuantityX(setting);
+        rec.reset(xy);
+    } else {
+        auto* bit = new BitRecorder(&m_chart, &m_timer);
+        bit->Setup();
+        rec.reset(bit);
+    }
+    rec->setLink(m_link.link());
+    QVERIFY(rec->exportText().isEmpty());
+    for (int i = 0; i < readings.size(); ++i) {
+        m_link.a = m_link.inputs = readings[i][0];
+        m_link.b = readings[i].value(1);
+        if (i == 0)
+            rec->Click();
+        else
+            rec->Tick();
+        g_tick += 20;
+    }
+    QCOMPARE(rec->count(), readings.size());
+    QCOMPARE(rec->exportText(), text);
+    // The decimal comma whatever the locale.
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::English));
+    QCOMPARE(rec->exportText(), text);
+    QLocale::setDefault(old);
+}
+
+void TstRecorders::autoSaveWritesOnlyWithFolder()
+{
+    QTemporaryDir dir;
+    YtRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    rec.setSpanIndex(12);  // 30 minutes: 1200 ms, an auto-save after every sample
+    QSignalSpy status(&rec, &Recorder::statusChanged);
+    rec.Click();
+    g_tick += 1200;
+    rec.Tick();
+    QCOMPARE(rec.count(), 2);
+    QCOMPARE(status.size(), 1);  // only " TY-Schreiber gestartet": no folder, no file, no report
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    SetSaveFolder(dir.path());
+    for (int i = 0; i < 3; ++i) {
+        m_link.a = 10 * i;
+        g_tick += 1200;
+        rec.Tick();
+        QCOMPARE(readFile(dir.filePath("TY.txt")), rec.exportText());
+    }
+    QCOMPARE(rec.count(), 5);
+    QCOMPARE(status.size(), 1);  // a successful save sets no status text
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"TY.txt"});  // no temporary file left
+
+    // Fast spans never save.
+    QTemporaryDir fastDir;
+    SetSaveFolder(fastDir.path());
+    rec.Click();
+    rec.setSpanIndex(3);
+    rec.Click();
+    g_tick += 20;
+    rec.Tick();
+    QVERIFY(QDir(fastDir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TstRecorders::removedFolderReportsAndRecordingGoesOn()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    XyRecorder rec(&m_chart, &m_timer);  // "Mittel": 1000 ms, saves after every tick of a recording
+    rec.setLink(m_link.link());
+    rec.Setup();
+    SetSaveFolder(dir->path());
+    QSignalSpy status(&rec, &Recorder::statusChanged);
+    m_link.a = 1;
+    rec.Click();
+    m_link.a = 2;
+    rec.Tick();
+    QVERIFY(QFile::exists(dir->filePath("XY.txt")));
+    dir.reset();  // the folder is removed
+
+    m_link.a = 3;
+    rec.Tick();
+    QCOMPARE(status.last().first().toString(), QString(" Datei-Fehler!"));
+    QVERIFY(rec.recording());
+    QCOMPARE(rec.count(), 3);
+    m_link.a = 4;
+    rec.Tick();
+    QCOMPARE(rec.count(), 4);
+    QCOMPARE(status.last().first().toString(), QString(" Datei-Fehler!"));  // tried again
+}
+
+// A write that fails half-way (here: the file size limit) leaves the previous file whole.
+void TstRecorders::failedSaveKeepsPreviousFile()
+{
+    QTemporaryDir dir;
+    BitRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    rec.setSpanIndex(22);  // 24 hours: 57600 ms
+    SetSaveFolder(dir.path());
+    QSignalSpy status(&rec, &Recorder::statusChanged);
+    rec.Click();
+    for (int i = 0; i < 3; ++i) {
+        g_tick += 57600;
+        rec.Tick();
+    }
+    const QString saved = readFile(dir.filePath("DD.txt"));
+    QCOMPARE(saved.count("\r\n"), 4);
+
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = saved.size() + 5;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    for (int i = 0; i < 3; ++i) {
+        g_tick += 57600;
+        rec.Tick();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(status.last().first().toString(), QString(" Datei-Fehler!"));
+    QCOMPARE(readFile(dir.filePath("DD.txt")), saved);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"DD.txt"});
+    g_tick += 57600;
+    rec.Tick();  // the next save succeeds again
+    QCOMPARE(readFile(dir.filePath("DD.txt")), rec.exportText());
+    QCOMPARE(rec.count(), 8);
+}
+
+void TstRecorders::xyStoresOnlyChangedReadings()
+{
+    XyRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    QCOMPARE(m_timer.interval(), 1000);
+    QSignalSpy status(&rec, &Recorder::statusChanged);
+    m_link.a = 51;
+    m_link.b = 102;
+    rec.Tick();  // the tab is shown, no recording: the cursor moves, nothing else
+    QCOMPARE(m_chart.markers.size(), 1);
+    QVERIFY(m_chart.markers[0].xorMode);
+    QVERIFY(!m_chart.xorMode);
+    QCOMPARE(status.size(), 0);
+    QCOMPARE(rec.count(), 0);
+
+    rec.Click();
+    for (int i = 0; i < 3; ++i)
+        rec.Tick();
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(rec.barPosition(), 0);
+    QCOMPARE(status.last().first().toString(), QString(" Verbleibende XY-Messpunkte: 0"));
+    // Every tick erases the last cursor and draws the new one.
+    QCOMPARE(m_chart.markers.size(), 1 + 2 * 4);
+    QVERIFY(m_chart.lines.isEmpty());
+
+    m_link.a = 60;
+    rec.Tick();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.barPosition(), 8192);
+    m_link.b = 60;
+    rec.Tick();
+    QCOMPARE(rec.count(), 2);
+    QCOMPARE(m_chart.lines.size(), 1);
+    QVERIFY(!m_chart.lines[0].xorMode);  // lines are drawn in copy mode
+    QCOMPARE(status.last().first().toString(), QString(" Verbleibende XY-Messpunkte: 8191"));
+
+    // After a repaint no cursor is erased: the paint wiped it.
+    rec.Repaint();
+    QVERIFY(!rec.cursorShown());
+    m_chart.clear();
+    rec.Tick();
+    QCOMPARE(m_chart.markers.size(), 1);
+}
+
+void TstRecorders::xyEndsAfter8190PointsWithBarAt3()
+{
+    XyRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    rec.setRateIndex(0);
+    rec.xytimeChange();
+    QCOMPARE(m_timer.interval(), 10);
+    QSignalSpy status(&rec, &Recorder::statusChanged);
+    QSignalSpy ended(&rec, &Recorder::recordingEnded);
+    rec.Click();
+    int ticks = 0;
+    while (rec.recording() && ticks < 9000) {
+        m_link.a = ticks % 200;
+        m_link.b = ticks / 200;
+        rec.Tick();
+        ++ticks;
+    }
+    QCOMPARE(ticks, 8191);
+    QCOMPARE(rec.count(), 8190);
+    QCOMPARE(rec.barPosition(), 3);
+    QCOMPARE(rec.caption(), QString("&Start"));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(status.last().first().toString(), QString(" Verbleibende XY-Messpunkte: 3"));
+    QCOMPARE(rec.rows().size(), 8190);
+    const int statusCount = status.size();
+    rec.Tick();  // the cursor goes on, without a status text
+    QCOMPARE(status.size(), statusCount);
+}
+
+QTEST_GUILESS_MAIN(TstRecorders)
+#include "tst_recorders.moc"
