@@ -7,10 +7,14 @@
 namespace {
 class BenchHost final : public ProgramHost {
 public:
-    explicit BenchHost(QStringList l) : lines(std::move(l)) {}
-    QStringList lines;
+    explicit BenchHost(const QStringList& l)
+    {
+        for (const QString& s : l)
+            lines.append(s.toUtf8());
+    }
+    QList<QByteArray> lines;
     int lineCount() const override { return int(lines.size()); }
-    QString line(int index) const override { return lines.at(index); }
+    QByteArray line(int index) const override { return lines.at(index); }
     void appendOutput(const QString&) override {}
     void clearOutput() override {}
     void setStatus(const QString&) override {}

@@ -1,7 +1,13 @@
 #include "lbrovant1.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -11,6 +17,7 @@
 #include "interfacelink.h"
 #include "iologic.h"
 #include "iopanel.h"
+#include "programpage.h"
 #include "startpage.h"
 #include "version.h"
 
@@ -19,6 +26,7 @@ constexpr int kDesignHeight = 475;     // client area at 96 DPI, status line inc
 constexpr int kStatusBarHeight = 23;
 constexpr int kIoTab = 1;
 constexpr int kXyTab = 3;
+constexpr int kProgramTab = 5;
 }  // namespace
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments)
@@ -60,7 +68,20 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     TabSheet3 = new QWidget;
     TabSheet4 = new QWidget;
     TabSheet5 = new QWidget;
-    TabSheet6 = new QWidget;
+    ProgramPage::Frame programFrame;
+    programFrame.timerRun = TimerRun;
+    programFrame.setStatus = [this](const QString& t) { SetStatus(t); };
+    programFrame.setTitle = [this](const QString& t) { setWindowTitle(t); };
+    programFrame.showProgramTab = [this] { PageControl1->setCurrentIndex(kProgramTab); };
+    programFrame.setMenuVisible = [this](bool visible) { setProgramMenuVisible(visible); };
+    programFrame.pressRecorderButton = [this](ProgramHost::Recorder r) { pressRecorderButton(r); };
+    programFrame.showError = [this](const QString& t) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), t, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);  // file names and reasons shown as they are
+        box.exec();
+    };
+    programPage = new ProgramPage(programFrame);
+    TabSheet6 = programPage;
     PageControl1->addTab(TabSheet1, QStringLiteral("&Brovant"));
     PageControl1->addTab(TabSheet2, QStringLiteral("&Ein-/Ausgänge"));
     PageControl1->addTab(TabSheet3, QStringLiteral("T&Y-Schreiber"));
@@ -81,6 +102,14 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     MenuItemX->setShortcutContext(Qt::WindowShortcut);
     addAction(MenuItemX);
     connect(MenuItemX, &QAction::triggered, ioPanel, &IoPanel::MenuItemXClick);
+
+    // The main menu holds only "Programm-&Menü", hidden until asked for; its shortcuts are the
+    // window's too, so that they act on every tab whether the menu is shown or not.
+    MenuItem2 = menuBar()->addMenu(QStringLiteral("Programm-&Menü"));
+    MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
+    MenuItem2->addActions(programPage->mainMenuActions);
+    addActions(programPage->mainMenuActions);
+    setProgramMenuVisible(false);
 
     connect(TimerCOM, &QTimer::timeout, ioPanel, &IoPanel::Timer1Timer);
     connect(Timer2, &QTimer::timeout, ioPanel, &IoPanel::Timer2Timer);
@@ -114,10 +143,15 @@ void TForm1::FormCreate()
 {
     // 1. The three needle meters.
     ioPanel->CreateMeters();
-    // 2.-4. The recorders' charts and sample stores; 5.-6. the composer and the initial program.
+    // 2.-4. The recorders' charts and sample stores.
+    // 5. The composer's lists at their first entries; 6. the initial program.
+    programPage->SetUpComposerLists();
+    programPage->SetInitialProgram();
     // 7. Version label.
     startPage->setVersionText(ComposeVersionLabel());
-    // 8. A program file named on the command line.
+    // 8. A program file named on the command line; one that is no program file changes nothing.
+    if (!m_arguments.isEmpty())
+        programPage->OpenProgramFile(m_arguments.constFirst());
     // 9. Window width: the two input meters with a margin.
     setWindowWidth(ioPanel->NarrowWidth());
     // 10. Settings file, read once.
@@ -139,6 +173,38 @@ void TForm1::PageControl1Change()
     SetTimerEnabled(Timer2, index == kIoTab && !ioPanel->measurementsStopped());
     SetTimerEnabled(xytimer, index == kXyTab);
     ioPanel->ToggleBoxSet();
+    setProgramMenuVisible(index == kProgramTab && programPage->CheckBoxMenu->isChecked());
+}
+
+void TForm1::setProgramMenuVisible(bool visible)
+{
+    MenuItem2->menuAction()->setVisible(visible);
+    menuBar()->setVisible(visible);  // an empty menu bar would still take its height
+}
+
+void TForm1::pressRecorderButton(ProgramHost::Recorder recorder)
+{
+    // The recorders' Start/Stop buttons are not part of this window yet.
+    Q_UNUSED(recorder);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    programPage->FormDropFiles(paths);
 }
 
 void TForm1::SetStatus(const QString& text)

@@ -1,12 +1,15 @@
 #pragma once
 #include <QMainWindow>
 #include <QStringList>
+#include "programhost.h"
 
 class QAction;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QTimer;
 class IoPanel;
+class ProgramPage;
 class StartPage;
 
 // The main window: six tabs above a one-field status line. It builds the frame, owns the timers
@@ -32,11 +35,21 @@ public:
     QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
     StartPage* startPage;
     IoPanel* ioPanel;
+    ProgramPage* programPage;
     QLabel* StatusBar1;
     QTimer *TimerCOM, *Timer2, *YTtimer, *xytimer, *DDTimer, *TimerRun, *TimerScroll;
     QAction* MenuItemX;  // hidden command "Erweitert", Ctrl+Shift+X
+    QMenu* MenuItem2;    // main-menu entry "Programm-&Menü", shown only on request
+
+    // A program line "Schreibe ...-Schreiber" acts as one click on that recorder's Start/Stop button.
+    void pressRecorderButton(ProgramHost::Recorder recorder);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void setProgramMenuVisible(bool visible);
     QTimer* makeTimer(const char* name, int interval, bool running);
     void setWindowWidth(int width);
 

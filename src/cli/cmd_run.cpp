@@ -21,9 +21,9 @@ const CliCommand cmd(
 // The window as seen from the command line: output lines to stdout, status texts to stderr.
 class CliHost final : public ProgramHost {
 public:
-    explicit CliHost(QStringList lines) : m_lines(std::move(lines)) {}
+    explicit CliHost(ProgramLines lines) : m_lines(std::move(lines)) {}
     int lineCount() const override { return int(m_lines.size()); }
-    QString line(int index) const override { return m_lines.at(index); }
+    QByteArray line(int index) const override { return m_lines.at(index); }
     void appendOutput(const QString& text) override { Out() << text << Qt::endl; }
     void clearOutput() override {}  // lines already printed stay printed
     void setStatus(const QString& text) override { Err() << text << Qt::endl; }
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    QStringList m_lines;
+    ProgramLines m_lines;
 };
 
 // A non-negative whole decimal number, or -1.

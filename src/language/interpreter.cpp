@@ -115,7 +115,7 @@ QByteArray Interpreter::lineBytes(int index) const
 {
     if (index < 0 || index >= m_host.lineCount())
         return {};
-    QByteArray bytes = m_host.line(index).toUtf8();
+    QByteArray bytes = m_host.line(index);
     UpperAsciiInPlace(bytes);
     return bytes;
 }
@@ -160,7 +160,7 @@ bool Interpreter::RunStep()
         return false;
 
     m_stepLine = s.ProgramCounter;
-    m_stepUpper = m_host.line(s.ProgramCounter).toUtf8();
+    m_stepUpper = m_host.line(s.ProgramCounter);
     UpperAsciiInPlace(m_stepUpper);
 
     if (s.Markiert) {
@@ -348,7 +348,7 @@ void Interpreter::write(QByteArrayView n)
             out += w;
         out += ' ';
     }
-    const QString text = QString::fromUtf8(out);
+    const QString text = DecodeProgramText(out);  // a U+FEFF in front stays in the text
     m_host.appendOutput(text);
     m_host.setStatus(QStringLiteral(">Programm: ") + text);
 }

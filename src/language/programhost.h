@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // Everything the interpreter needs from the program window. The window implements it with its
@@ -9,9 +10,10 @@ public:
 
     virtual ~ProgramHost() = default;
 
-    // The program text, one statement per line, with its leading space and TABs.
+    // The program text, one statement per line, with its leading space and TABs. A line is handed
+    // over as the bytes it was stored with (normally UTF-8; an old file may hold other bytes).
     virtual int lineCount() const = 0;
-    virtual QString line(int index) const = 0;
+    virtual QByteArray line(int index) const = 0;
 
     // The output window.
     virtual void appendOutput(const QString& text) = 0;

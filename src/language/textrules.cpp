@@ -1,5 +1,6 @@
 #include "textrules.h"
 #include <algorithm>
+#include <QStringDecoder>
 #include <charconv>
 #include <cmath>
 
@@ -102,7 +103,8 @@ std::optional<int32_t> ParseWholeNumber(QByteArrayView text)
     } else if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text[i] == '0' && text[i + 1] == 'x') {  // only a lower-case 0x
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        // Terms are upper-cased before they are read, so "0x" arrives as "0X": both count.
         base = 16;
         i += 2;
     }
@@ -204,4 +206,10 @@ int TabCount(QByteArrayView line)
     for (char c : line)
         tabs += c == '\t';
     return tabs;
+}
+
+QString DecodeProgramText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ QList<QByteArrayView> SplitAtBlanks(QByteArrayView text);
 std::array<QByteArrayView, 4> SplitWords(QByteArrayView text);
 
 // Whole number: optional leading spaces or TABs, optional sign, optional base prefix
-// ("%" binary, "&" octal, "$", "x", "X" or "0x" hexadecimal), then only digits of that base.
+// ("%" binary, "&" octal, "$", "x", "X", "0x" or "0X" hexadecimal), then only digits of that base.
 // Decimal numbers must fit into signed 32 bit; prefixed ones into 32 bit, read as two's complement.
 std::optional<int32_t> ParseWholeNumber(QByteArrayView text);
 
@@ -43,3 +44,8 @@ std::optional<double> ParseDecimal(QByteArrayView text);
 
 // Nesting level of a line: every TAB in the line counts.
 int TabCount(QByteArrayView line);
+
+// The text of program bytes for display: UTF-8 decoded, a U+FEFF at the start kept (it is part of
+// the line, not a byte-order mark), bytes that are no UTF-8 shown as U+FFFD. Display only: the bytes
+// stay what they are wherever the program is kept.
+QString DecodeProgramText(QByteArrayView bytes);

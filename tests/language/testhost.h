@@ -9,6 +9,7 @@
 class TestHost final : public ProgramHost {
 public:
     QStringList lines;
+    QList<QByteArray> bytes;  // the program as raw bytes; used instead of `lines` when not empty
     QStringList output;
     QStringList statuses;
     QSet<int> marked;
@@ -17,8 +18,8 @@ public:
     int clears = 0;
     bool ctrl = false;
 
-    int lineCount() const override { return int(lines.size()); }
-    QString line(int index) const override { return lines.at(index); }
+    int lineCount() const override { return int(bytes.isEmpty() ? lines.size() : bytes.size()); }
+    QByteArray line(int index) const override { return bytes.isEmpty() ? lines.at(index).toUtf8() : bytes.at(index); }
     void appendOutput(const QString& text) override { output.append(text); }
     void clearOutput() override
     {

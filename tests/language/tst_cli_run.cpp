@@ -89,6 +89,8 @@ void TstCliRun::exitCodes_data()
     QTest::newRow("missing file") << QStringList{"@missing.brv"} << 1 << "";
     QTest::newRow("not a program file") << QStringList{"@hex.brv"} << 1 << "";
     QTest::newRow("no line PROGRAMM") << QStringList{"@noprogram.brv"} << 1 << "";
+    QTest::newRow("U+FEFF before PROGRAMM") << QStringList{"@bomprogram.brv"} << 1 << "";
+    QTest::newRow("0x and 0X numbers") << QStringList{"@hexnumber.brv"} << 0 << "31 \n31 \n";
     QTest::newRow("no file") << QStringList{} << 2 << "";
     QTest::newRow("two files") << QStringList{"@loop.brv", "@loop.brv"} << 2 << "";
     QTest::newRow("unknown option") << QStringList{"@loop.brv", "--fast"} << 2 << "";
@@ -112,7 +114,12 @@ void TstCliRun::exitCodes()
         QFile none(m_dir.filePath("noprogram.brv"));
         QVERIFY(none.open(QIODevice::WriteOnly));
         none.write("[DoIt]\r\nDatei=\r\n");
+        QFile bom(m_dir.filePath("bomprogram.brv"));
+        QVERIFY(bom.open(QIODevice::WriteOnly));
+        bom.write("[DoIt]\r\n\xef\xbb\xbfPROGRAMM\r\n Schreibe 1\r\nENDE.\r\n");
     }
+    writeProgram("hexnumber.brv", {"PROGRAMM", " Zahl = 0x1F", " Schreibe Zahl", " Zahl = 0", " Zahl = 0X1F",
+                                   " Schreibe Zahl", "ENDE."});
     for (QString& a : args) {
         if (a.startsWith('@'))
             a = m_dir.filePath(a.mid(1));

@@ -181,6 +181,8 @@ void TstInterpreter::calculate_data()
     QTest::newRow("no value counts -1") << 0 << " Zahl = C-Eingang" << 255;
     QTest::newRow("bit pattern on Zahl") << 0xFF << " Zahl = OIOI" << 0xF5;
     QTest::newRow("hex term") << 0 << " Zahl = $7f" << 127;
+    QTest::newRow("0x hex term") << 0 << " Zahl = 0x1F" << 31;
+    QTest::newRow("0X hex term") << 0 << " Zahl = 0X1F" << 31;
     QTest::newRow("term cut to 11 bytes") << 0 << " Zahl = 000000000017" << 1;
     QTest::newRow("Zahl as term") << 100 << " Zahl + Zahl" << 200;
     QTest::newRow("leading zero text") << 9 << " Zahl = 0abc" << 0;
@@ -439,6 +441,8 @@ void TstInterpreter::write_data()
     QTest::newRow("without leading blank") << "Schreibe Zahl" << "12 ";
     QTest::newRow("passes without loop") << " Schreibe Durchläufe" << "0 ";
     QTest::newRow("umlauts stay as typed") << " Schreibe Grüße" << "GRüßE ";
+    QTest::newRow("U+FEFF in front of the text stays")
+        << QString(" Schreibe ") + QChar(0xFEFF) + "Hallo" << QString(QChar(0xFEFF)) + "HALLO ";
     QTest::newRow("word must match whole") << " Schreibe Zahlen" << "ZAHLEN ";
     QTest::newRow("nothing after the keyword") << " Schreibe " << " ";
     QTest::newRow("time while stopped") << " Schreibe Zeit" << "0 ";

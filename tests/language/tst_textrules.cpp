@@ -105,7 +105,7 @@ void TstTextRules::wholeNumber_data()
     QTest::newRow("x hex") << QByteArray("x1F") << true << 31;
     QTest::newRow("X hex") << QByteArray("X10") << true << 16;
     QTest::newRow("0x hex") << QByteArray("0x10") << true << 16;
-    QTest::newRow("0X is no prefix") << QByteArray("0X1a") << false << 0;
+    QTest::newRow("0X hex") << QByteArray("0X1a") << true << 26;
     QTest::newRow("negative hex") << QByteArray("-$10") << true << -16;
     QTest::newRow("prefix alone") << QByteArray("$") << false << 0;
     QTest::newRow("sign alone") << QByteArray("-") << false << 0;

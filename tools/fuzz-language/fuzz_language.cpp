@@ -1,7 +1,6 @@
 // libFuzzer entry point: random program texts run through the interpreter with a scripted window,
 // for a bounded number of steps. Any crash, hang or undefined behaviour is a finding.
 #include <QByteArray>
-#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include "interfacelink.h"
@@ -17,12 +16,12 @@ uint32_t fuzzTick() { return g_tick; }
 
 class FuzzHost final : public ProgramHost {
 public:
-    QStringList lines;
+    ProgramLines lines;
     bool ctrl = false;
     qsizetype written = 0;
 
     int lineCount() const override { return int(lines.size()); }
-    QString line(int index) const override { return lines.at(index); }
+    QByteArray line(int index) const override { return lines.at(index); }
     void appendOutput(const QString& text) override { written += text.size(); }
     void clearOutput() override { written = 0; }
     void setStatus(const QString& text) override { written += text.size(); }

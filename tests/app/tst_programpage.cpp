@@ -1,0 +1,546 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include "interfacelink.h"
+#include "lbrovant1.h"
+#include "programfile.h"
+#include "programpage.h"
+
+using Lines = QList<QByteArray>;
+
+namespace {
+const QByteArray kHeader = "[DoIt]\r\nDatei=\r\nDatum=\r\nKlasse=\r\nInfo=\r\nDelay=0\r\nVersion=1.10\r\n"
+                           "Autor=Vedrak\r\nLine=10\r\n";
+const Lines kInitial{"PROGRAMM", " Schreibe Hallo Welt, Analog A = A-Eingang", "ENDE."};
+
+// The page on its own, with a window that records what the page asks of it.
+struct PageFixture {
+    QTimer timerRun;
+    QStringList statuses, titles, errors;
+    int programTabShown = 0;
+    QList<ProgramHost::Recorder> recorderPresses;
+    ProgramPage* page;
+
+    PageFixture()
+    {
+        timerRun.setInterval(200);
+        ProgramPage::Frame f;
+        f.timerRun = &timerRun;
+        f.setStatus = [this](const QString& t) { statuses.append(t); };
+        f.setTitle = [this](const QString& t) { titles.append(t); };
+        f.showProgramTab = [this] { ++programTabShown; };
+        f.pressRecorderButton = [this](ProgramHost::Recorder r) { recorderPresses.append(r); };
+        f.showError = [this](const QString& t) { errors.append(t); };
+        page = new ProgramPage(f);
+        page->SetUpComposerLists();
+        page->SetInitialProgram();
+    }
+    ~PageFixture() { delete page; }
+
+    QStringList visible() const
+    {
+        QStringList out;
+        for (int i = 0; i < page->ListBox1p->count(); ++i)
+            out.append(page->ListBox1p->item(i)->text());
+        return out;
+    }
+    QList<int> selectedRows() const
+    {
+        QList<int> rows;
+        for (int i = 0; i < page->ListBox1p->count(); ++i) {
+            if (page->ListBox1p->item(i)->isSelected())
+                rows.append(i);
+        }
+        return rows;
+    }
+    QComboBox* list(const char* name) const { return page->findChild<QComboBox*>(QLatin1String(name)); }
+};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return {};
+    return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+class TstProgramPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init() { InterfaceLink::ResetForTest(); }
+    void startState();
+    void composerListsAtStart_data();
+    void composerListsAtStart();
+    void composeShowsTabsAsSpaces();
+    void enterInAComposerList();
+    void doubleClickFillsComposer();
+    void deleteKeyRemovesSelectedRun();
+    void runMarksLinesAndWrites();
+    void programReplacedWhileRunning();
+    void initialProgramSavedByteForByte();
+    void loadKeepsProgramOnRefusal_data();
+    void loadKeepsProgramOnRefusal();
+    void foreignBytesSurviveLoadAndSave();
+    void failedSaveKeepsOldFileAndSaysWhy();
+    void newProgram();
+    void dropLoadsFirstFile();
+    void f5StartsOrStopsOncePerPress();
+    void ctrlNClearsFromTheIoTab();
+    void menuEntryVisibility();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstProgramPage::startState()
+{
+    PageFixture f;
+    QCOMPARE(f.page->ListBox1real.lines, kInitial);
+    QCOMPARE(f.visible(), (QStringList{"PROGRAMM", " Schreibe Hallo Welt, Analog A = A-Eingang", "ENDE."}));
+    QCOMPARE(f.selectedRows(), QList<int>{1});
+    QCOMPARE(f.page->ListBox1p->currentRow(), 1);
+    QCOMPARE(f.page->PageControl2->count(), 12);
+    QCOMPARE(f.page->PageControl2->currentIndex(), int(PageRun));
+    QCOMPARE(f.page->PageControl3->count(), 8);
+    QCOMPARE(f.page->PageControl4->count(), 7);
+    QCOMPARE(f.page->PageControl3->currentIndex(), 0);
+    QCOMPARE(f.page->PageControl4->currentIndex(), 0);
+    QCOMPARE(f.page->ButtonRUN->text(), QString("&Start"));
+    QVERIFY(f.page->CheckBox2p->isChecked());
+    QVERIFY(!f.page->CheckBoxMenu->isChecked());
+    QCOMPARE(f.page->Slider1->value(), 5);
+    QCOMPARE(f.page->ListBox1p->selectionMode(), QAbstractItemView::ExtendedSelection);
+    // The slider sets the step interval from the delay table.
+    f.page->Slider1->setValue(0);
+    QCOMPARE(f.timerRun.interval(), 1);
+    f.page->Slider1->setValue(7);
+    QCOMPARE(f.timerRun.interval(), 1000);
+}
+
+void TstProgramPage::composerListsAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("items");
+    QTest::newRow("CC0001") << "CC0001" << false << "0" << 9;
+    QTest::newRow("CC0002") << "CC0002" << false << "O" << 6;
+    QTest::newRow("CC0101") << "CC0101" << true << "OIOI" << 6;
+    QTest::newRow("CC0301") << "CC0301" << false << "=" << 11;
+    QTest::newRow("ComboBox2p") << "ComboBox2p" << true << "1" << 4;
+    QTest::newRow("ComboBox1p") << "ComboBox1p" << true << "2.0" << 5;
+    QTest::newRow("ComboBox3") << "ComboBox3" << true << "Zahl" << 5;
+    QTest::newRow("ComboBox5") << "ComboBox5" << true << "255" << 4;
+    QTest::newRow("ComboBox6") << "ComboBox6" << true << "128" << 4;
+    QTest::newRow("ComboBox7") << "ComboBox7" << true << "255" << 6;
+    QTest::newRow("ComboBox14") << "ComboBox14" << true << "128" << 6;
+    QTest::newRow("CF0702") << "CF0702" << false << "O" << 2;
+    QTest::newRow("CF1002") << "CF1002" << true << "3" << 3;
+    QTest::newRow("ComboBox28") << "ComboBox28" << true << "2" << 3;
+    QTest::newRow("ComboBox25") << "ComboBox25" << true << "10" << 7;
+}
+
+void TstProgramPage::composerListsAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, editable);
+    QFETCH(QString, text);
+    QFETCH(int, items);
+    PageFixture f;
+    QComboBox* box = f.page->findChild<QComboBox*>(name);
+    QVERIFY(box);
+    QCOMPARE(box->isEditable(), editable);
+    QCOMPARE(box->currentText(), text);
+    QCOMPARE(box->count(), items);
+}
+
+void TstProgramPage::composeShowsTabsAsSpaces()
+{
+    PageFixture f;
+    f.page->NewProgram();
+    f.page->PageControl2->setCurrentIndex(PageLoop);
+    f.page->PageControl3->setCurrentIndex(7);
+    f.list("CF1101")->setCurrentIndex(1);  // ">"
+    f.page->okButtons.at(PageLoop)->click();
+    f.page->PageControl2->setCurrentIndex(PageSchreibe);
+    f.page->okButtons.at(PageSchreibe)->click();
+    QCOMPARE(f.page->ListBox1real.lines, (Lines{"PROGRAMM", " Wiederhole", " \tSchreibe Zahl", " Bis Durchläufe > 10", "ENDE."}));
+    QCOMPARE(f.visible(), (QStringList{"PROGRAMM", " Wiederhole", "     Schreibe Zahl", " Bis Durchläufe > 10", "ENDE."}));
+    QCOMPARE(f.page->ListBox1p->currentRow(), 3);
+    QCOMPARE(f.selectedRows(), QList<int>{3});
+    // An invalid term inserts nothing and leaves the insertion point.
+    f.page->PageControl2->setCurrentIndex(PageAusgaenge);
+    f.list("CC0101")->setEditText("300");
+    f.page->okButtons.at(PageAusgaenge)->click();
+    QCOMPARE(f.page->ListBox1real.lines.size(), 5);
+    QCOMPARE(f.page->ListBox1p->currentRow(), 3);
+}
+
+void TstProgramPage::enterInAComposerList()
+{
+    PageFixture f;
+    f.page->NewProgram();
+    f.page->PageControl2->setCurrentIndex(PageWarte);
+    QComboBox* warte = f.list("ComboBox1p");
+    warte->setEditText("2,5");
+    QTest::keyClick(warte->lineEdit(), Qt::Key_Return);
+    QCOMPARE(f.page->ListBox1real.lines, (Lines{"PROGRAMM", " Warte 2.5 Sekunden", "ENDE."}));
+    QCOMPARE(warte->count(), 5);  // Enter adds nothing to the list
+    f.page->PageControl2->setCurrentIndex(PageAusgang);
+    QTest::keyClick(f.list("CC0002"), Qt::Key_Enter);
+    QCOMPARE(f.page->ListBox1real.lines, (Lines{"PROGRAMM", " Warte 2.5 Sekunden", " Ausgang 0 = O", "ENDE."}));
+}
+
+void TstProgramPage::doubleClickFillsComposer()
+{
+    PageFixture f;
+    f.page->ListBox1real.lines = {"PROGRAMM", " Warte 2.5 Sekunden", " \tAusgang 5 = T", " Zahl + A-Eingang", " Wiederhole",
+                                  "ENDE."};
+    f.page->RefreshProgramView();
+    f.page->ListBox1p->setCurrentRow(1);
+    f.page->ListBox1pDblClick();
+    QCOMPARE(f.page->PageControl2->currentIndex(), int(PageWarte));
+    QCOMPARE(f.list("ComboBox1p")->currentText(), QString("2.5"));
+    f.page->ListBox1p->setCurrentRow(2);
+    f.page->ListBox1pDblClick();
+    QCOMPARE(f.page->PageControl2->currentIndex(), int(PageAusgang));
+    QCOMPARE(f.list("CC0001")->currentText(), QString("5"));
+    QCOMPARE(f.list("CC0002")->currentText(), QString("T"));
+    f.page->ListBox1p->setCurrentRow(3);
+    f.page->ListBox1pDblClick();
+    QCOMPARE(f.page->PageControl2->currentIndex(), int(PageZahl));
+    QCOMPARE(f.list("CC0301")->currentText(), QString("+"));
+    QCOMPARE(f.list("ComboBox2p")->currentText(), QString("A-EINGANG"));
+    f.page->ListBox1p->setCurrentRow(4);
+    f.page->ListBox1pDblClick();  // a block keyword matches no page
+    QCOMPARE(f.page->PageControl2->currentIndex(), int(PageZahl));
+    // Composing from the filled page gives the line back.
+    f.page->ListBox1p->setCurrentRow(5);
+    f.page->Button1pClick();
+    QCOMPARE(f.page->ListBox1real.lines.at(5), QByteArray(" Zahl + A-EINGANG"));
+}
+
+void TstProgramPage::deleteKeyRemovesSelectedRun()
+{
+    PageFixture f;
+    const Lines program{"PROGRAMM", " Zahl + 1", " Zahl + 2", " Zahl + 3", " Zahl + 4", " Zahl + 5", "ENDE."};
+    for (int current : {2, 4}) {
+        f.page->ListBox1real.lines = program;
+        f.page->RefreshProgramView();
+        f.page->ListBox1p->setCurrentRow(current, QItemSelectionModel::ClearAndSelect);
+        for (int r : {2, 3, 4})
+            f.page->ListBox1p->item(r)->setSelected(true);
+        QTest::keyClick(f.page->ListBox1p, Qt::Key_Delete);
+        Lines expected = program;
+        if (current == 2)
+            expected.remove(2, 3);
+        else
+            expected.remove(4, 1);
+        QCOMPARE(f.page->ListBox1real.lines, expected);
+        QCOMPARE(f.page->ListBox1p->count(), expected.size());
+        QCOMPARE(f.page->ListBox1p->currentRow(), current);
+        QVERIFY(f.page->ListBox1p->item(current)->isSelected());
+    }
+    // Neither the first nor the last line goes.
+    f.page->ListBox1p->setCurrentRow(f.page->ListBox1p->count() - 1, QItemSelectionModel::ClearAndSelect);
+    f.page->MenuItem1Click();
+    f.page->ListBox1p->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    f.page->MenuItem1Click();
+    QCOMPARE(f.page->ListBox1real.lines.first(), QByteArray("PROGRAMM"));
+    QCOMPARE(f.page->ListBox1real.lines.last(), QByteArray("ENDE."));
+    QCOMPARE(f.page->ListBox1real.lines.size(), 6);
+}
+
+void TstProgramPage::runMarksLinesAndWrites()
+{
+    PageFixture f;
+    f.page->ButtonRUN->click();
+    QCOMPARE(f.page->ButtonRUN->text(), QString("&Stop"));
+    QVERIFY(f.timerRun.isActive());
+    QCOMPARE(f.statuses.last(), QString(" Programm gestartet"));
+    QCOMPARE(f.selectedRows(), QList<int>{0});
+    for (int step = 0; step < 3; ++step) {
+        f.page->TimerRunTimer();
+        QCOMPARE(f.selectedRows(), QList<int>{step});  // exactly the executing line
+    }
+    QCOMPARE(f.page->ButtonRUN->text(), QString("&Start"));
+    QVERIFY(!f.timerRun.isActive());
+    QCOMPARE(f.statuses.last(), QString(" Programm beendet"));
+    const QString out = f.page->Memo1p->toPlainText();
+    QVERIFY2(QRegularExpression("^HALLO WELT, ANALOG A = \\d+ $").match(out).hasMatch(), qPrintable(out));
+    QVERIFY(f.statuses.contains(">Programm: " + out));
+
+    // Without "Markiert" the selection is left alone; a Schreibe line presses a recorder's button.
+    f.page->CheckBox2p->setChecked(false);
+    f.page->ListBox1real.lines = {"PROGRAMM", " Schreibe \xef\xbb\xbfTY-Schreiber", "ENDE."};
+    f.page->RefreshProgramView();
+    f.page->ButtonRUNClick();
+    f.page->ListBox1p->clearSelection();
+    f.page->TimerRunTimer();
+    f.page->TimerRunTimer();
+    QVERIFY(f.selectedRows().isEmpty());
+    QCOMPARE(f.recorderPresses, QList<ProgramHost::Recorder>{ProgramHost::Recorder::YT});
+    QCOMPARE(f.page->Memo1p->toPlainText().split('\n').last(), QChar(0xFEFF) + QString("TY-SCHREIBER "));
+}
+
+void TstProgramPage::programReplacedWhileRunning()
+{
+    PageFixture f;
+    const QString path = writeFile(m_dir, "other.brv", kHeader + "PROGRAMM\r\n Schreibe neu\r\nENDE.\r\n");
+    f.page->ListBox1real.lines = {"PROGRAMM", " Zahl + 1", " Zahl + 1", " Schreibe alt", "ENDE."};
+    f.page->RefreshProgramView();
+    f.page->ButtonRUNClick();
+    f.page->TimerRunTimer();
+    f.page->TimerRunTimer();
+    f.page->TimerRunTimer();
+    QCOMPARE(f.page->interpreter().State().ProgramCounter, 3);
+    QVERIFY(f.page->OpenProgramFile(path));
+    QVERIFY(f.page->isRunning());
+    f.page->TimerRunTimer();  // "PROGRAMM" of the new program
+    QCOMPARE(f.page->interpreter().State().ProgramCounter, 1);
+    f.page->TimerRunTimer();
+    QCOMPARE(f.page->Memo1p->toPlainText(), QString("NEU "));
+    QCOMPARE(f.page->interpreter().State().Zahl, 0);
+}
+
+void TstProgramPage::initialProgramSavedByteForByte()
+{
+    PageFixture f;
+    const QString path = m_dir.filePath("initial.brv");
+    QVERIFY(f.page->SaveProgramFile(path));
+    const QByteArray bytes = readFile(path);
+    QCOMPARE(bytes, kHeader + "PROGRAMM\r\n Schreibe Hallo Welt, Analog A = A-Eingang\r\nENDE.\r\n");
+    QCOMPARE(bytes.count("\r\n"), 12);
+    QCOMPARE(f.titles.last(), "Brovant - " + path);
+    f.page->NewProgram();
+    QVERIFY(f.page->LoadProgramFile(path));
+    QCOMPARE(f.page->ListBox1real.lines, kInitial);
+}
+
+void TstProgramPage::loadKeepsProgramOnRefusal_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("no PROGRAMM line") << QByteArray("[DoIt]\r\nZahl + 1\r\nENDE.\r\n") << true;
+    QTest::newRow("PROGRAMM behind U+FEFF") << QByteArray("[DoIt]\r\n\xef\xbb\xbfPROGRAMM\r\nENDE.\r\n") << true;
+    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
+    QTest::newRow("HEX file") << QByteArray(":100000000C9434000C943E000C943E000C943E0082\r\n") << false;
+}
+
+void TstProgramPage::loadKeepsProgramOnRefusal()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, reported);
+    PageFixture f;
+    const QString path = writeFile(m_dir, QStringLiteral("refused-%1").arg(QTest::currentDataTag()), data);
+    QVERIFY(!f.page->LoadProgramFile(path));
+    QCOMPARE(f.page->ListBox1real.lines, kInitial);
+    QVERIFY(f.titles.isEmpty());
+    QCOMPARE(f.errors.size(), reported ? 1 : 0);
+    if (reported)
+        QVERIFY(f.errors.first().contains(path));
+    // A file that cannot be read at all is reported with its name and the reason.
+    QVERIFY(!f.page->LoadProgramFile(m_dir.filePath("missing.brv")));
+    QVERIFY(f.errors.last().contains(m_dir.filePath("missing.brv")));
+    QCOMPARE(f.page->ListBox1real.lines, kInitial);
+}
+
+void TstProgramPage::foreignBytesSurviveLoadAndSave()
+{
+    PageFixture f;
+    const QByteArray data = kHeader + "PROGRAMM\r\n Schreibe Gr\xfc\xdf" "e\r\n \tSchreibe \xef\xbb\xbfHallo\r\nENDE.\r\n";
+    const QString in = writeFile(m_dir, "latin1.brv", data);
+    QVERIFY(f.page->OpenProgramFile(in));
+    QCOMPARE(f.page->ListBox1p->item(1)->text(), QString::fromUtf8(" Schreibe Gr\xef\xbf\xbd\xef\xbf\xbd" "e"));
+    QCOMPARE(f.page->ListBox1p->item(2)->text(), QString::fromUtf8("     Schreibe \xef\xbb\xbfHallo"));
+    const QString out = m_dir.filePath("latin1-saved.brv");
+    QVERIFY(f.page->SaveProgramFile(out));
+    QCOMPARE(readFile(out), data);
+}
+
+void TstProgramPage::failedSaveKeepsOldFileAndSaysWhy()
+{
+    PageFixture f;
+    const QString path = writeFile(m_dir, "good.brv", ProgramFileBytes(kInitial));
+    for (int i = 0; i < 100; ++i)
+        f.page->ListBox1real.lines.insert(1, " Schreibe eine Zeile, die die Datei zu gross werden laesst");
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const bool saved = f.page->SaveProgramFile(path);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+    QVERIFY(!saved);
+    QCOMPARE(readFile(path), ProgramFileBytes(kInitial));
+    QCOMPARE(f.errors.size(), 1);
+    QVERIFY(f.errors.first().contains(path));
+    QVERIFY(f.titles.isEmpty());
+}
+
+void TstProgramPage::newProgram()
+{
+    PageFixture f;
+    f.page->NewProgram();
+    QCOMPARE(f.page->ListBox1real.lines, (Lines{"PROGRAMM", "ENDE."}));
+    QCOMPARE(f.page->ListBox1p->currentRow(), 1);
+    QCOMPARE(f.titles.last(), QString("Brovant - OhneName"));
+}
+
+void TstProgramPage::dropLoadsFirstFile()
+{
+    TForm1 w;
+    const QString first = writeFile(m_dir, "first.brv", kHeader + "PROGRAMM\r\n Zahl + 1\r\nENDE.\r\n");
+    const QString second = writeFile(m_dir, "second.brv", kHeader + "PROGRAMM\r\n Zahl + 2\r\nENDE.\r\n");
+    const QString picture = writeFile(m_dir, "picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+    // Dropped onto the program list: the window takes the drop.
+    QWidget* target = w.programPage->ListBox1p->viewport();
+    const auto drop = [target](const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls.append(QUrl::fromLocalFile(p));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+    };
+    drop({picture});
+    QCOMPARE(w.programPage->ListBox1real.lines, kInitial);
+    QCOMPARE(w.PageControl1->currentIndex(), 1);
+    drop({first, second});
+    QCOMPARE(w.programPage->ListBox1real.lines, (Lines{"PROGRAMM", " Zahl + 1", "ENDE."}));
+    QCOMPARE(w.PageControl1->currentIndex(), 5);
+    QCOMPARE(w.windowTitle(), "Brovant - " + first);
+    QCOMPARE(w.programPage->ListBox1p->currentRow(), 0);
+}
+
+void TstProgramPage::f5StartsOrStopsOncePerPress()
+{
+    TForm1 w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ProgramPage* p = w.programPage;
+    // From the I/O tab.
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(p->isRunning());
+    QVERIFY(w.TimerRun->isActive());
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(!p->isRunning());
+    // From the program list.
+    w.PageControl1->setCurrentIndex(5);
+    p->ListBox1p->setFocus();
+    QTest::keyClick(p->ListBox1p, Qt::Key_F5);
+    QVERIFY(p->isRunning());
+    QTest::keyClick(p->ListBox1p, Qt::Key_F5);
+    QVERIFY(!p->isRunning());
+    QCOMPARE(w.StatusText(), QString(" Programm beendet"));
+    QTest::keyClick(p->ListBox1p, Qt::Key_F5);
+    QVERIFY(p->isRunning());
+    // The context menu's START/STOP also brings the RUN page to the front.
+    p->PageControl2->setCurrentIndex(PageZahl);
+    p->MenuItemRUNClick();
+    QVERIFY(!p->isRunning());
+    QCOMPARE(p->PageControl2->currentIndex(), int(PageRun));
+}
+
+void TstProgramPage::ctrlNClearsFromTheIoTab()
+{
+    TForm1 w;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(w.PageControl1->currentIndex(), 1);
+    QVERIFY(!w.MenuItem2->menuAction()->isVisible());
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w.programPage->ListBox1real.lines, (Lines{"PROGRAMM", "ENDE."}));
+    QCOMPARE(w.windowTitle(), QString("Brovant - OhneName"));
+    QCOMPARE(w.PageControl1->currentIndex(), 1);
+}
+
+void TstProgramPage::menuEntryVisibility()
+{
+    TForm1 w;
+    QCOMPARE(w.MenuItem2->title(), QString("Programm-&Menü"));
+    QStringList entries;
+    for (QAction* a : w.MenuItem2->actions())
+        entries.append(a->isSeparator() ? QString("-") : a->text() + "|" + a->shortcut().toString());
+    QCOMPARE(entries, (QStringList{"&Zeile löschen|Ctrl+X", "-", "Ö&ffnen...|Ctrl+O", "&Speichern...|Ctrl+S", "-",
+                                   "Alles löschen   |Ctrl+N", "-", "START/STOP|F5"}));
+    QStringList popup;
+    for (QAction* a : w.programPage->PopupMenu1->actions())
+        popup.append(a->isSeparator() ? QString("-") : a->text());
+    QCOMPARE(popup, (QStringList{"-", "Zeile löschen", "-", "Öffnen...", "Speichern...", "-", "Alles löschen", "-",
+                                 "START/STOP"}));
+    w.PageControl1->setCurrentIndex(5);
+    QVERIFY(!w.MenuItem2->menuAction()->isVisible());
+    w.programPage->CheckBoxMenu->setChecked(true);
+    QVERIFY(w.MenuItem2->menuAction()->isVisible());
+    w.PageControl1->setCurrentIndex(2);
+    QVERIFY(!w.MenuItem2->menuAction()->isVisible());
+    w.PageControl1->setCurrentIndex(5);
+    QVERIFY(w.MenuItem2->menuAction()->isVisible());
+}
+
+void TstProgramPage::commandLine_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("program file") << QByteArray(kHeader + "PROGRAMM\r\n Zahl + 1\r\nENDE.\r\n") << true;
+    QTest::newRow("not a program file") << QByteArray("Hallo\r\nPROGRAMM\r\nENDE.\r\n") << false;
+}
+
+void TstProgramPage::commandLine()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, accepted);
+    writeFile(m_dir, "cmdline.brv", data);
+    // The name exactly as passed, relative to the working directory.
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    TForm1 w({"./cmdline.brv"});
+    QDir::setCurrent(old);
+    if (accepted) {
+        QCOMPARE(w.PageControl1->currentIndex(), 5);
+        QCOMPARE(w.windowTitle(), QString("Brovant - ./cmdline.brv"));
+        QCOMPARE(w.programPage->ListBox1real.lines, (Lines{"PROGRAMM", " Zahl + 1", "ENDE."}));
+        QCOMPARE(w.programPage->ListBox1p->currentRow(), 0);
+        QVERIFY(!w.Timer2->isActive());  // the tab shown at start switched the timers
+    } else {
+        QCOMPARE(w.PageControl1->currentIndex(), 1);
+        QCOMPARE(w.windowTitle(), QString(" Brovant Ferrow"));
+        QCOMPARE(w.programPage->ListBox1real.lines, kInitial);
+        QCOMPARE(w.programPage->ListBox1p->currentRow(), 1);
+    }
+}
+
+QTEST_MAIN(TstProgramPage)
+#include "tst_programpage.moc"
