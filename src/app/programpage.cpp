@@ -502,21 +502,31 @@ void ProgramPage::FormDropFiles(const QStringList& paths)
         OpenProgramFile(paths.constFirst());  // the others are ignored
 }
 
+void ProgramPage::ComboBox3KeyPress(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        Button1pClick();
+}
+
+void ProgramPage::ListBox1pKeyUp(int key)
+{
+    // F5 is handled where it is pressed, by the window-wide shortcut; its release does nothing more.
+    if (key == Qt::Key_Delete)
+        DeleteSelectedLines();
+}
+
 bool ProgramPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListBox1p && event->type() == QEvent::KeyRelease) {
-        // F5 is handled where it is pressed, by the window-wide shortcut; its release does nothing.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && !key->isAutoRepeat())
-            DeleteSelectedLines();
-    } else if (event->type() == QEvent::KeyPress && watched != ListBox1p) {
-        // Enter in a composer list acts like its page's "&OK"; the key goes on as it is. An editable
-        // list sees it in its line edit, a pick list itself.
-        const auto* key = static_cast<QKeyEvent*>(event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == ListBox1p) {
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            ListBox1pKeyUp(key->key());
+    } else if (event->type() == QEvent::KeyPress) {
+        // A composer list: an editable one sees keys in its line edit, a pick list itself. The key
+        // goes on as it is.
         const auto* box = qobject_cast<QComboBox*>(watched);
-        const bool handledHere = box ? !box->isEditable() : true;
-        if (handledHere && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            Button1pClick();
+        if (!box || !box->isEditable())
+            ComboBox3KeyPress(key->key());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -48,6 +48,8 @@ public:
     void LoadLineIntoComposer();
     void DeleteSelectedLines();
     void ListBox1pDblClick() { LoadLineIntoComposer(); }
+    void ListBox1pKeyUp(int key);
+    void ComboBox3KeyPress(int key);  // Enter in any composer list
     void MenuItem1Click() { DeleteSelectedLines(); }
     void MenuItemRUNClick();
     void CheckBox2pChange();
