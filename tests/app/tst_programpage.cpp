@@ -13,8 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
+#include "filesizelimit.h"
 #include "interfacelink.h"
 #include "lbrovant1.h"
 #include "programfile.h"
@@ -389,14 +388,12 @@ void TstProgramPage::failedSaveKeepsOldFileAndSaysWhy()
     const QString path = writeFile(m_dir, "good.brv", ProgramFileBytes(kInitial));
     for (int i = 0; i < 100; ++i)
         f.page->ListBox1real.lines.insert(1, " Schreibe eine Zeile, die die Datei zu gross werden laesst");
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const bool saved = f.page->SaveProgramFile(path);
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(1024);
+        QVERIFY(limit.active());
+        saved = f.page->SaveProgramFile(path);
+    }
     QVERIFY(!saved);
     QCOMPARE(readFile(path), ProgramFileBytes(kInitial));
     QCOMPARE(f.errors.size(), 1);

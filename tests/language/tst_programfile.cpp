@@ -2,11 +2,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <fcntl.h>
+#include "filesizelimit.h"
 #include "programfile.h"
 
 using Lines = QList<QByteArray>;
@@ -193,14 +193,12 @@ void TstProgramFile::failedSaveKeepsOldFile()
         big.append(" Schreibe eine lange Zeile, damit die Datei groesser wird als erlaubt");
     big.append("ENDE.");
 
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const bool saved = WriteProgramFile(path, big, &error);
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(1024);
+        QVERIFY(limit.active());
+        saved = WriteProgramFile(path, big, &error);
+    }
 
     QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
