@@ -41,5 +41,7 @@ SerialPortPtr OpenPortByName(const QString& name);
 
 // The serial devices the system reports, plus every existing character device whose path is
 // listed in BROVANT_PORTS (separated by ':'; relative paths made absolute), one name per line in
-// the form Open accepts.
+// the form Open accepts. The system is asked again only after a device node came or went in /dev.
 QString ListSerialPorts();
+// How often ListSerialPorts asked the system for its serial ports in this process.
+int SystemPortEnumerations();

@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QSerialPortInfo>
 #include <QThread>
 #include <QtTest>
 #include <thread>
@@ -16,6 +17,7 @@ private slots:
     void secondOpenIsRefused();
     void missingDeviceIsRefused();
     void discardInputDropsPendingBytes();
+    void systemPortsAsAFullEnumeration();
     void extraPortsFromEnvironment_data();
     void extraPortsFromEnvironment();
     void lineParametersGoInAsOneSet_data();
@@ -92,6 +94,34 @@ void TstSerialPort::discardInputDropsPendingBytes()
     port->DiscardInput();
     uint8_t b = 0;
     QCOMPARE(port->ReadWithTimeout(&b, 1, 100), 0);
+}
+
+void TstSerialPort::systemPortsAsAFullEnumeration()
+{
+    // The list names the ports a full enumeration of the system names, in its order, although the
+    // system is asked again only when a device node came or went in /dev.
+    qunsetenv("BROVANT_PORTS");
+    QStringList full;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        full << info.portName();
+    QCOMPARE(ListSerialPorts(), full.join('\n'));
+    const int enumerations = SystemPortEnumerations();
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(ListSerialPorts(), full.join('\n'));
+    QCOMPARE(SystemPortEnumerations(), enumerations);  // nothing changed: nothing enumerated
+
+    const QString node = QStringLiteral("/dev/brovant-test-%1").arg(QCoreApplication::applicationPid());
+    QFile f(node);
+    if (!f.open(QIODevice::WriteOnly))
+        QSKIP("cannot create a file in /dev to stand for a new device");
+    f.close();
+    QCOMPARE(ListSerialPorts(), full.join('\n'));
+    const bool seenNew = SystemPortEnumerations() > enumerations;
+    QVERIFY(f.remove());
+    QVERIFY(seenNew);
+    const int afterAdd = SystemPortEnumerations();
+    QCOMPARE(ListSerialPorts(), full.join('\n'));
+    QVERIFY(SystemPortEnumerations() > afterAdd);  // a node that went away is noticed too
 }
 
 void TstSerialPort::extraPortsFromEnvironment_data()
