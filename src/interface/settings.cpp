@@ -1,4 +1,5 @@
 #include "settings.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -23,6 +24,47 @@ bool parseWholeNumber(const QString& text, int32_t& out)
     return true;
 }
 
+// Section and key names count without regard to case, as on Windows. QSettings compares them
+// exactly, so the spelling the file uses is looked up here: the first section whose name matches,
+// and in it the first key that matches, each in file order.
+class NameSpellings {
+public:
+    explicit NameSpellings(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        QString section;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith('[') && line.contains(']'))
+                section = line.mid(1, line.indexOf(']') - 1).trimmed();
+            else if (!line.startsWith(';') && line.contains('='))
+                m_keys.append({section, line.left(line.indexOf('=')).trimmed()});
+        }
+    }
+
+    // The section's spelling in the file (the name itself when the file has no such section).
+    QString section(const QString& name) const
+    {
+        for (const auto& k : m_keys)
+            if (k.first.compare(name, Qt::CaseInsensitive) == 0)
+                return k.first;
+        return name;
+    }
+
+    QString key(const QString& section, const QString& name) const
+    {
+        for (const auto& k : m_keys)
+            if (k.first == section && k.second.compare(name, Qt::CaseInsensitive) == 0)
+                return k.second;
+        return name;
+    }
+
+private:
+    QList<QPair<QString, QString>> m_keys;  // section and key of every key line, in file order
+};
+
 }  // namespace
 
 void ReadSettingsFile(const QString& path, HardwareSettingsData& s)
@@ -30,20 +72,23 @@ void ReadSettingsFile(const QString& path, HardwareSettingsData& s)
     if (!QFileInfo(path).isFile())
         return;  // a missing settings file is no error: the values stay as they are
     QSettings ini(path, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Hard"));
+    const NameSpellings spellings(path);
+    const QString section = spellings.section(QStringLiteral("Hard"));
+    ini.beginGroup(section);
     // A value with a comma comes back as a list; joined again it is no whole number.
-    auto text = [&ini](const char* key) {
-        const QVariant v = ini.value(QLatin1String(key));
+    auto text = [&](const char* key) {
+        const QVariant v = ini.value(spellings.key(section, QLatin1String(key)));
         return v.metaType().id() == QMetaType::QStringList ? v.toStringList().join(',') : v.toString();
     };
+    auto present = [&](const char* key) { return ini.contains(spellings.key(section, QLatin1String(key))); };
     auto readInt = [&](const char* key, int32_t& field) {
         int32_t n;
-        if (ini.contains(QLatin1String(key)) && parseWholeNumber(text(key), n))
+        if (present(key) && parseWholeNumber(text(key), n))
             field = n;
     };
     auto readByte = [&](const char* key, uint8_t& field) {
         int32_t n;
-        if (ini.contains(QLatin1String(key)) && parseWholeNumber(text(key), n))
+        if (present(key) && parseWholeNumber(text(key), n))
             field = static_cast<uint8_t>(n & 0xFF);  // only the low 8 bits make a command byte
     };
     readInt("baudrate", s.baudrate);

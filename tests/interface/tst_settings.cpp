@@ -30,6 +30,13 @@ void TstSettings::readFile_data()
     QTest::newRow("value beyond 32 bits") << QByteArray("[Hard]\nbaudrate=99999999999\n") << defaults;
     QTest::newRow("other section after Hard")
         << QByteArray("[Hard]\naout=7\n[X]\ndout=9\n") << "9600,8,1,60,58,211,81,7";
+    // Names without regard to case, as Windows reads the file; the values' rules stay.
+    QTest::newRow("upper-case section and keys")
+        << QByteArray("[HARD]\r\nBAUDRATE=19200\r\nADC1=300\r\nDIN=x\r\n") << "19200,8,1,44,58,211,81,64";
+    QTest::newRow("mixed case") << QByteArray("[hArD]\nStopBits=2\nAdc2=49\naOuT=3\n") << "9600,8,2,60,49,211,81,3";
+    QTest::newRow("first spelling in the file counts")
+        << QByteArray("[HARD]\nadc1=10\nADC1=20\n[Hard]\nadc1=30\ndout=5\n") << "9600,8,1,10,58,211,81,64";
+    QTest::newRow("other section in upper case") << QByteArray("[OTHER]\nADC1=10\n") << defaults;
 }
 
 void TstSettings::readFile()
