@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include "iopanel.h"
 #include "programpage.h"
 #include "startpage.h"
+#include "statusline.h"
 #include "version.h"
 
 namespace {
@@ -48,8 +50,13 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     setCentralWidget(PageControl1);
-    // Compact tabs, so that all six captions fit the narrow window.
-    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 3px; font-size: 8pt; }"));
+    // Compact tabs, so that all six captions fit the narrow window. A style sheet loses the
+    // platform's selected-tab look, so the active tab gets the selection colours and stands higher.
+    PageControl1->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 3px 2px; font-size: 8pt; border: 1px solid palette(mid); border-bottom: none;"
+        " background: palette(button); margin-top: 2px; }"
+        "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text);"
+        " margin-top: 0px; }"));
 
     startPage = new StartPage;
     TabSheet1 = startPage;
@@ -90,8 +97,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     PageControl1->addTab(TabSheet6, QStringLiteral("&Programm"));
     PageControl1->setCurrentIndex(kIoTab);
 
-    StatusBar1 = new QLabel(QStringLiteral(" Version für simuliertes Talvex: Arduino, Pi Pico RP2040, DigiSpark"));
-    StatusBar1->setTextFormat(Qt::PlainText);  // status texts carry port names and program text verbatim
+    StatusBar1 = new StatusLine(QStringLiteral(" Version für simuliertes Talvex: Arduino, Pi Pico RP2040, DigiSpark"));
     statusBar()->addWidget(StatusBar1, 1);
     statusBar()->setFixedHeight(kStatusBarHeight);
     statusBar()->setSizeGripEnabled(false);
@@ -207,15 +213,24 @@ void TForm1::dropEvent(QDropEvent* event)
     programPage->FormDropFiles(paths);
 }
 
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // Enter right after start, with the focus still on the tab bar, connects as on the I/O tab itself.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && PageControl1->currentWidget() == ioPanel) {
+        QCoreApplication::sendEvent(ioPanel, event);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void TForm1::SetStatus(const QString& text)
 {
-    StatusBar1->setText(text);
-    StatusBar1->setToolTip(QString());
+    StatusBar1->setStatus(text);
 }
 
 void TForm1::SetStatusReason(const QString& reason)
 {
-    StatusBar1->setToolTip(reason);
+    StatusBar1->setReason(reason);
 }
 
 QString TForm1::StatusText() const

@@ -5,6 +5,7 @@
 
 class QAction;
 class QLabel;
+class StatusLine;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -36,7 +37,7 @@ public:
     StartPage* startPage;
     IoPanel* ioPanel;
     ProgramPage* programPage;
-    QLabel* StatusBar1;
+    StatusLine* StatusBar1;
     QTimer *TimerCOM, *Timer2, *YTtimer, *xytimer, *DDTimer, *TimerRun, *TimerScroll;
     QAction* MenuItemX;  // hidden command "Erweitert", Ctrl+Shift+X
     QMenu* MenuItem2;    // main-menu entry "Programm-&Menü", shown only on request
@@ -47,6 +48,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setProgramMenuVisible(bool visible);

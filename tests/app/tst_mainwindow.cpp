@@ -9,12 +9,15 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <QTabBar>
 #include "amm.h"
+#include "contrast.h"
 #include "interfacelink.h"
 #include "iopanel.h"
 #include "lbrovant1.h"
 #include "scriptedport.h"
 #include "startpage.h"
+#include "statusline.h"
 #include "version.h"
 
 class TstMainWindow : public QObject {
@@ -33,6 +36,10 @@ private slots:
     void statusTextShownVerbatim();
     void ctrlConnectShowsParametersVerbatim();
     void returningToTheIoTabKeepsOutputs();
+    void longStatusTextElidedWithWholeTextAsTooltip();
+    void enterConnectsRightAfterStart_data();
+    void enterConnectsRightAfterStart();
+    void activeTabStandsOutAndAllCaptionsFit();
 };
 
 void TstMainWindow::frameAtStart()
@@ -225,10 +232,11 @@ void TstMainWindow::ctrlConnectShowsParametersVerbatim()
     QVERIFY(!timerDuringBox);  // polling stays off while the box is open
     QCOMPARE(w.StatusText(), QString(" Keine Verbindung."));
     // Beside the status text, its tooltip names the port that could not be opened.
-    QCOMPARE(w.StatusBar1->toolTip(), "Die Schnittstelle " + port + " lässt sich nicht öffnen.");
+    QCOMPARE(w.StatusBar1->toolTipText(), "Die Schnittstelle " + port + " lässt sich nicht öffnen.");
+    QVERIFY(w.StatusBar1->toolTip().contains("COM&lt;i&gt;7&lt;/i&gt;"));  // shown as text, not markup
     QVERIFY(w.Timer2->isActive());
     w.SetStatus(" anders");
-    QVERIFY(w.StatusBar1->toolTip().isEmpty());  // the reason belongs to the connect attempt only
+    QVERIFY(w.StatusBar1->toolTipText().isEmpty());  // the reason belongs to the connect attempt only
 }
 
 void TstMainWindow::returningToTheIoTabKeepsOutputs()
@@ -251,6 +259,88 @@ void TstMainWindow::returningToTheIoTabKeepsOutputs()
     QCOMPARE(int(InterfaceLink::LastOutputs()), 0xF0);
     QCOMPARE(w.ioPanel->LabelOUT->text(), QString("240"));
     QCOMPARE(w.ioPanel->ToggleBoxGet(), uint8_t(0xF0));
+}
+
+
+
+void TstMainWindow::longStatusTextElidedWithWholeTextAsTooltip()
+{
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString text = " Hardware an /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0 verhält sich wie ein "
+                         "Arduino mit Talvex-Script";
+    w.SetStatus(text);
+    QApplication::processEvents();
+    QCOMPARE(w.width(), 441);  // the window does not grow with the text
+    QCOMPARE(w.StatusText(), text);
+    const QString shown = w.StatusBar1->shownText();
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1)), qPrintable(shown));
+    QVERIFY(w.StatusBar1->fontMetrics().horizontalAdvance(shown) <= w.StatusBar1->contentsRect().width());
+    QCOMPARE(w.StatusBar1->toolTipText(), text.trimmed());
+    // A reason beside a shortened text: the tooltip holds both.
+    w.SetStatusReason("Grund");
+    QCOMPARE(w.StatusBar1->toolTipText(), text.trimmed() + "\nGrund");
+    // A text that fits is shown whole, without a tooltip.
+    w.SetStatus(" Keine Verbindung.");
+    QCOMPARE(w.StatusBar1->shownText(), QString(" Keine Verbindung."));
+    QVERIFY(w.StatusBar1->toolTip().isEmpty());
+}
+
+void TstMainWindow::enterConnectsRightAfterStart_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("I/O tab in front, focus on the tab bar") << 1 << true;
+    QTest::newRow("start page in front") << 0 << false;
+}
+
+void TstMainWindow::enterConnectsRightAfterStart()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, connects);
+    auto dev = std::make_shared<ScriptedDevice>();
+    dev->refuseOpen = true;  // a connect attempt ends at once with " Keine Verbindung."
+    ScriptedOpener opener(dev);
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ioPanel->ListBoxCOM->addItem("ttyX");
+    w.ioPanel->ListBoxCOM->setCurrentRow(0);
+    w.PageControl1->setCurrentIndex(tab);
+    QTabBar* bar = w.PageControl1->tabBar();
+    bar->setFocus();
+    const QString before = w.StatusText();
+    QTest::keyClick(bar, Qt::Key_Return);
+    QCOMPARE(w.StatusText(), connects ? QString(" Keine Verbindung.") : before);
+    QCOMPARE(w.PageControl1->currentIndex(), tab);
+}
+
+void TstMainWindow::activeTabStandsOutAndAllCaptionsFit()
+{
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.width(), 441);
+    QTabBar* bar = w.PageControl1->tabBar();
+    for (int active : {1, 4}) {
+        w.PageControl1->setCurrentIndex(active);
+        QApplication::processEvents();
+        // Every caption whole (in the tabs' 8-point font), the last tab inside the window: no
+        // scrolling, no shortening.
+        QFont tabFont = bar->font();
+        tabFont.setPointSizeF(8);
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString caption = bar->tabText(i).remove('&');
+            QVERIFY2(bar->tabRect(i).width() > QFontMetrics(tabFont).horizontalAdvance(caption), qPrintable(caption));
+        }
+        QVERIFY(bar->mapTo(&w, bar->tabRect(bar->count() - 1).topRight()).x() < w.width());
+        const QImage picture = bar->grab().toImage();
+        const QColor activeFace = DominantColour(picture, bar->tabRect(active).adjusted(2, 2, -2, -2));
+        const QColor otherFace = DominantColour(picture, bar->tabRect(active == 1 ? 2 : 1).adjusted(2, 2, -2, -2));
+        QVERIFY2(ContrastRatio(activeFace, otherFace) >= 2.0,
+                 qPrintable(QString("%1 against %2").arg(activeFace.name(), otherFace.name())));
+    }
 }
 
 QTEST_MAIN(TstMainWindow)
