@@ -14,6 +14,15 @@ double RawToVolts(int32_t raw, bool mode3V3);
 // The slider step of a wheel turn: one notch (120) is one position, truncated toward zero.
 int WheelSteps(int angleDelta);
 
+class QColor;
+// Contrast of two colours as the accessibility guidelines measure it: 1.0 (same) to 21.0.
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// The face of a pressed output toggle: the platform's face where `digit` reads well on it
+// (contrast at least 4.5:1, also on the slightly darker face a pressed button is drawn with),
+// otherwise a dark blue on which the light digit reads.
+QColor PressedToggleFace(const QColor& platformFace, const QColor& digit);
+
 class QTimer;
 // Starts or stops a timer like an "enabled" flag: switching it on while it runs does not restart it.
 void SetTimerEnabled(QTimer* timer, bool enabled);

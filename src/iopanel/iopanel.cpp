@@ -259,9 +259,16 @@ uint8_t IoPanel::ToggleBoxGet() const
 
 void IoPanel::setToggleFont(QPushButton* toggle)
 {
+    // Pressed: the light digit colour, on a face it can be read on from afar.
+    const QPalette app = QGuiApplication::palette();
     QPalette pal = toggle->palette();
-    pal.setColor(QPalette::ButtonText, toggle->isChecked() ? SysColor::GradientActiveCaption()
-                                                           : QGuiApplication::palette().color(QPalette::ButtonText));
+    if (toggle->isChecked()) {
+        pal.setColor(QPalette::ButtonText, SysColor::GradientActiveCaption());
+        pal.setColor(QPalette::Button, PressedToggleFace(app.color(QPalette::Button), SysColor::GradientActiveCaption()));
+    } else {
+        pal.setColor(QPalette::ButtonText, app.color(QPalette::ButtonText));
+        pal.setColor(QPalette::Button, app.color(QPalette::Button));
+    }
     toggle->setPalette(pal);
 }
 

@@ -338,7 +338,7 @@ void TstMainWindow::activeTabStandsOutAndAllCaptionsFit()
         const QImage picture = bar->grab().toImage();
         const QColor activeFace = DominantColour(picture, bar->tabRect(active).adjusted(2, 2, -2, -2));
         const QColor otherFace = DominantColour(picture, bar->tabRect(active == 1 ? 2 : 1).adjusted(2, 2, -2, -2));
-        QVERIFY2(ContrastRatio(activeFace, otherFace) >= 2.0,
+        QVERIFY2(Contrast(activeFace, otherFace) >= 2.0,
                  qPrintable(QString("%1 against %2").arg(activeFace.name(), otherFace.name())));
     }
 }

@@ -7,7 +7,9 @@
 #include <QtTest>
 #include "amm.h"
 #include "interfacelink.h"
+#include "contrast.h"
 #include "iopanel.h"
+#include "syscolors.h"
 #include "scriptedport.h"
 #include "shape.h"
 #include "voltsdivisor.h"
@@ -67,6 +69,7 @@ private slots:
     void hexHintsOnMouseEnter();
     void enteringAToggle_data();
     void enteringAToggle();
+    void pressedToggleReadable();
     void enterKeyPressesTheDefaultButton_data();
     void enterKeyPressesTheDefaultButton();
 
@@ -236,6 +239,30 @@ void TstIoPanel::outputsWrittenElsewhereResyncTogglesWithoutSending()
     QCOMPARE(m_fake->dev->written, QByteArray::fromHex("5105" "3c3ad3"));
     QVERIFY(m_panel->toggles[7]->palette().color(QPalette::ButtonText)
             != m_panel->toggles[6]->palette().color(QPalette::ButtonText));
+}
+
+void TstIoPanel::pressedToggleReadable()
+{
+    // Measured from the toggles' pictures: the digit of a pressed toggle (and of a released one)
+    // against the face it is drawn on.
+    InterfaceLink::WriteOutputs(0x08);
+    m_panel->ToggleBoxSet();
+    QPushButton* pressed = m_panel->toggles[4];
+    QPushButton* released = m_panel->toggles[5];
+    QVERIFY(pressed->isChecked() && !released->isChecked());
+    QColor faces[2];
+    for (QPushButton* t : {pressed, released}) {
+        const QImage picture = t->grab().toImage();
+        const QRect inside = picture.rect().adjusted(3, 3, -3, -3);  // within the button's frame
+        const QColor face = DominantColour(picture, inside);
+        const QColor digit = MostContrastingColour(picture, inside, face);
+        QVERIFY2(Contrast(face, digit) >= 4.5,
+                 qPrintable(QString("%1: digit %2 on %3").arg(t->objectName(), digit.name(), face.name())));
+        faces[t == released] = face;
+    }
+    QVERIFY(Contrast(faces[0], faces[1]) >= 3.0);  // pressed and released told apart at a glance
+    // The pressed digit keeps the light colour it is given.
+    QCOMPARE(pressed->palette().color(QPalette::ButtonText), SysColor::GradientActiveCaption());
 }
 
 void TstIoPanel::toggleClickWritesOutputs()

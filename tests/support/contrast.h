@@ -14,7 +14,7 @@ inline double RelativeLuminance(const QColor& c)
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-inline double ContrastRatio(const QColor& a, const QColor& b)
+inline double Contrast(const QColor& a, const QColor& b)
 {
     const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -47,7 +47,7 @@ inline QColor MostContrastingColour(const QImage& image, const QRect& area, cons
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = QColor::fromRgb(image.pixel(x, y));
-            const double q = ContrastRatio(c, face);
+            const double q = Contrast(c, face);
             if (q > ratio) {
                 ratio = q;
                 best = c;
