@@ -111,6 +111,7 @@ private slots:
     void menuEntryVisibility();
     void commandLine_data();
     void commandLine();
+    void composeRunSaveClearOpen();
 
 private:
     QTemporaryDir m_dir;
@@ -537,6 +538,70 @@ void TstProgramPage::commandLine()
         QCOMPARE(w.programPage->ListBox1real.lines, kInitial);
         QCOMPARE(w.programPage->ListBox1p->currentRow(), 1);
     }
+}
+
+// A learner's way through the tab: compose the example and a loop with a branch, run it on the
+// step timer, save, clear and open it again.
+void TstProgramPage::composeRunSaveClearOpen()
+{
+    TForm1 w;
+    ProgramPage* p = w.programPage;
+    w.PageControl1->setCurrentIndex(5);
+    p->NewProgram();
+    p->PageControl2->setCurrentIndex(PageSchreibe);
+    p->findChild<QComboBox*>("ComboBox3")->setEditText("Hallo Welt, Analog A = A-Eingang");
+    p->okButtons.at(PageSchreibe)->click();
+    QCOMPARE(p->ListBox1real.lines, kInitial);
+
+    // A loop of three passes; inside it a branch on Zahl, then Zahl + 1 after the branch.
+    p->PageControl2->setCurrentIndex(PageLoop);
+    p->PageControl3->setCurrentIndex(7);
+    p->findChild<QComboBox*>("ComboBox25")->setEditText("3");
+    p->okButtons.at(PageLoop)->click();  // current: the Bis line
+    p->PageControl2->setCurrentIndex(PageZahl);
+    p->findChild<QComboBox*>("CC0301")->setCurrentIndex(1);  // "+"
+    p->okButtons.at(PageZahl)->click();  // Zahl + 1 into the body, Bis stays current
+    p->ListBox1p->setCurrentRow(3, QItemSelectionModel::ClearAndSelect);  // above "Zahl + 1"
+    p->PageControl2->setCurrentIndex(PageBranch);
+    p->PageControl4->setCurrentIndex(1);
+    p->findChild<QComboBox*>("CF01")->setCurrentIndex(2);  // ">"
+    p->findChild<QComboBox*>("ComboBox6")->setEditText("0");
+    p->okButtons.at(PageBranch)->click();  // current: Sonst, the then part goes above it
+    p->PageControl2->setCurrentIndex(PageSchreibe);
+    p->findChild<QComboBox*>("ComboBox3")->setEditText("mehr Zahl");
+    p->okButtons.at(PageSchreibe)->click();
+    p->ListBox1p->setCurrentRow(p->ListBox1real.current + 1, QItemSelectionModel::ClearAndSelect);  // EndeWenn
+    p->findChild<QComboBox*>("ComboBox3")->setEditText("null");
+    p->okButtons.at(PageSchreibe)->click();
+    const Lines program{"PROGRAMM",
+                        " Schreibe Hallo Welt, Analog A = A-Eingang",
+                        " Wiederhole",
+                        " \tWenn Zahl > 0 Dann",
+                        " \t\tSchreibe mehr Zahl",
+                        " \tSonst",
+                        " \t\tSchreibe null",
+                        " \tEndeWenn",
+                        " \tZahl + 1",
+                        " Bis Durchläufe = 3",
+                        "ENDE."};
+    QCOMPARE(p->ListBox1real.lines, program);
+
+    p->Slider1->setValue(0);
+    p->ButtonRUN->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!p->isRunning(), 5000);
+    const QStringList out = p->Memo1p->toPlainText().split('\n');
+    QCOMPARE(out.mid(1), (QStringList{"NULL ", "MEHR 1 ", "MEHR 2 "}));
+    QCOMPARE(w.StatusText(), QString(" Programm beendet"));
+    QCOMPARE(p->ListBox1p->selectedItems().size(), 1);
+    QCOMPARE(p->ListBox1p->currentRow(), 10);  // the marked line was the last one run, "ENDE."
+
+    const QString path = m_dir.filePath("scenario.brv");
+    QVERIFY(p->SaveProgramFile(path));
+    p->MenuClearClick();
+    QCOMPARE(p->ListBox1real.lines, (Lines{"PROGRAMM", "ENDE."}));
+    QVERIFY(p->OpenProgramFile(path));
+    QCOMPARE(p->ListBox1real.lines, program);
+    QCOMPARE(w.windowTitle(), "Brovant - " + path);
 }
 
 QTEST_MAIN(TstProgramPage)
