@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include "bitpage.h"
 #include "interfacelink.h"
 #include "iologic.h"
 #include "iopanel.h"
@@ -22,6 +23,8 @@
 #include "startpage.h"
 #include "statusline.h"
 #include "version.h"
+#include "xypage.h"
+#include "ytpage.h"
 
 namespace {
 constexpr int kDesignHeight = 475;     // client area at 96 DPI, status line included
@@ -72,9 +75,20 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     };
     ioPanel = new IoPanel(frame);
     TabSheet2 = ioPanel;
-    TabSheet3 = new QWidget;
-    TabSheet4 = new QWidget;
-    TabSheet5 = new QWidget;
+    // The recorders' pages; their charts and stores are set up in FormCreate.
+    RightShiftKey::install();
+    RecorderPage::Frame recorderFrame;
+    recorderFrame.setStatus = [this](const QString& t) { SetStatus(t); };
+    recorderFrame.noHardClick = [this] { ioPanel->NoHardClick(); };
+    recorderFrame.timer = YTtimer;
+    ytPage = new YtPage(recorderFrame);
+    recorderFrame.timer = xytimer;
+    xyPage = new XyPage(recorderFrame);
+    recorderFrame.timer = DDTimer;
+    bitPage = new BitPage(recorderFrame);
+    TabSheet3 = ytPage;
+    TabSheet4 = xyPage;
+    TabSheet5 = bitPage;
     ProgramPage::Frame programFrame;
     programFrame.timerRun = TimerRun;
     programFrame.setStatus = [this](const QString& t) { SetStatus(t); };
@@ -119,6 +133,15 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     connect(TimerCOM, &QTimer::timeout, ioPanel, &IoPanel::Timer1Timer);
     connect(Timer2, &QTimer::timeout, ioPanel, &IoPanel::Timer2Timer);
+    connect(YTtimer, &QTimer::timeout, ytPage, &YtPage::YTtimerTimer);
+    connect(xytimer, &QTimer::timeout, xyPage, &XyPage::xytimerTimer);
+    connect(DDTimer, &QTimer::timeout, bitPage, &BitPage::DDTimerTimer);
+    connect(xyPage, &XyPage::clicked, this, &TForm1::switchXyTimer);
+    // The voltage mode rescales the Y-t and X-Y charts.
+    connect(ioPanel, &IoPanel::voltageModeChanged, this, [this](bool mode3V3) {
+        xyPage->setVoltageMode(mode3V3);
+        ytPage->setVoltageMode(mode3V3);
+    });
 
     // Connected first, so that a tab shown during start-up (a program file on the command line)
     // switches the timers like a user's tab change.
@@ -149,7 +172,10 @@ void TForm1::FormCreate()
 {
     // 1. The three needle meters.
     ioPanel->CreateMeters();
-    // 2.-4. The recorders' charts and sample stores.
+    // 2.-4. The recorders' charts, timers, lists and sample stores.
+    ytPage->Setup();
+    xyPage->Setup();
+    bitPage->Setup();
     // 5. The composer's lists at their first entries; 6. the initial program.
     programPage->SetUpComposerLists();
     programPage->SetInitialProgram();
@@ -171,13 +197,16 @@ void TForm1::FormDestroy()
     m_destroyed = true;
     // The device's outputs are left as they are.
     InterfaceLink::ClosePort();
+    bitPage->ReleaseStore();
+    xyPage->ReleaseStore();
+    ytPage->ReleaseStore();
 }
 
 void TForm1::PageControl1Change()
 {
     const int index = PageControl1->currentIndex();
     SetTimerEnabled(Timer2, index == kIoTab && !ioPanel->measurementsStopped());
-    SetTimerEnabled(xytimer, index == kXyTab);
+    switchXyTimer();
     ioPanel->ToggleBoxSet();
     setProgramMenuVisible(index == kProgramTab && programPage->CheckBoxMenu->isChecked());
 }
@@ -190,8 +219,11 @@ void TForm1::setProgramMenuVisible(bool visible)
 
 void TForm1::pressRecorderButton(ProgramHost::Recorder recorder)
 {
-    // The recorders' Start/Stop buttons are not part of this window yet.
-    Q_UNUSED(recorder);
+    switch (recorder) {
+    case ProgramHost::Recorder::YT: ytPage->ButtonYTClick(); break;
+    case ProgramHost::Recorder::XY: xyPage->ButtonXYClick(); break;
+    case ProgramHost::Recorder::Bit: bitPage->ButtonDDClick(); break;
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
@@ -221,6 +253,13 @@ void TForm1::keyPressEvent(QKeyEvent* event)
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::switchXyTimer()
+{
+    // Also after a click on the X-Y Start/Stop button: a recording started from another tab (by
+    // a program's Schreibe statement) records without waiting for the next tab change.
+    SetTimerEnabled(xytimer, xyPage->recording() || PageControl1->currentIndex() == kXyTab);
 }
 
 void TForm1::SetStatus(const QString& text)

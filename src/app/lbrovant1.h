@@ -9,9 +9,12 @@ class StatusLine;
 class QMenu;
 class QTabWidget;
 class QTimer;
+class BitPage;
 class IoPanel;
 class ProgramPage;
 class StartPage;
+class XyPage;
+class YtPage;
 
 // The main window: six tabs above a one-field status line. It builds the frame, owns the timers
 // and connects them to the pages' handlers.
@@ -37,6 +40,9 @@ public:
     StartPage* startPage;
     IoPanel* ioPanel;
     ProgramPage* programPage;
+    YtPage* ytPage;    // TabSheet3
+    XyPage* xyPage;    // TabSheet4
+    BitPage* bitPage;  // TabSheet5
     StatusLine* StatusBar1;
     QTimer *TimerCOM, *Timer2, *YTtimer, *xytimer, *DDTimer, *TimerRun, *TimerScroll;
     QAction* MenuItemX;  // hidden command "Erweitert", Ctrl+Shift+X
@@ -54,6 +60,8 @@ private:
     void setProgramMenuVisible(bool visible);
     QTimer* makeTimer(const char* name, int interval, bool running);
     void setWindowWidth(int width);
+    // xytimer runs while the X-Y tab is shown or an X-Y recording runs.
+    void switchXyTimer();
 
     QStringList m_arguments;
     bool m_destroyed = false;

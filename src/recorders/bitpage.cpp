@@ -1,0 +1,81 @@
+#include "bitpage.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QToolButton>
+#include "recordertables.h"
+
+BitPage::BitPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent)
+{
+    m_recorder = new BitRecorder(&m_chartAdapter, m_frame.timer, this);
+    buildFrame(QStringLiteral("PanelDD"), QStringLiteral("dd"), 44);
+    m_startButton->setGeometry(4, 8, 70, 26);
+
+    ddtime = new QComboBox(m_bar);
+    ddtime->setObjectName(QStringLiteral("ddtime"));
+    ddtime->addItems(TimeSpanItems());
+    ddtime->setCurrentIndex(3);
+    ddtime->setGeometry(78, 8, 112, 26);
+
+    bitdauer = new QCheckBox(QStringLiteral("&Dauer"), m_bar);
+    bitdauer->setObjectName(QStringLiteral("bitdauer"));
+    bitdauer->setGeometry(196, 10, 62, 22);
+
+    m_exportButton->setGeometry(392, 6, 30, 30);
+
+    m_recorder->setSpanIndex(ddtime->currentIndex());
+    connectRecorder();
+    connect(ddtime, qOverload<int>(&QComboBox::currentIndexChanged), this, &BitPage::ddtimeChange);
+    connect(bitdauer, &QCheckBox::toggled, m_recorder, &BitRecorder::setContinuous);
+}
+
+void BitPage::Setup()
+{
+    ddDiagram = createChart(QStringLiteral("ddDiagram"));
+    ddDiagram->setYmax(8);
+    ddDiagram->setYdiv(1);
+    ddDiagram->setXmax(10);
+    ddDiagram->setXdiv(0);
+    ddDiagram->setCaptionX(QStringLiteral("s"));
+    ddDiagram->setCaptionY(QStringLiteral("Bit"));
+    ddtime->setCurrentIndex(3);
+    m_recorder->Setup();
+}
+
+void BitPage::ReleaseStore()
+{
+    m_recorder->ReleaseStore();
+}
+
+void BitPage::ButtonDDClick()
+{
+    startStopClick();
+}
+
+void BitPage::DDTimerTimer()
+{
+    m_recorder->Tick();
+}
+
+void BitPage::ddtimeChange()
+{
+    m_recorder->setSpanIndex(ddtime->currentIndex());
+    if (ddDiagram)
+        m_recorder->ddtimeChange();
+}
+
+void BitPage::DDDiagramPainted()
+{
+    m_recorder->Repaint();
+}
+
+void BitPage::KopierenalsText2Click()
+{
+    textExportClick();
+}
+
+void BitPage::ddASbitmapClick()
+{
+    pictureClick();
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "bitrecorder.h"
+#include "recorderpage.h"
+
+class QCheckBox;
+class QComboBox;
+
+// The tab "&Bit-Schreiber": the bit recorder's chart, its control bar and its handlers.
+class BitPage : public RecorderPage {
+    Q_OBJECT
+public:
+    BitPage(const Frame& frame, QWidget* parent = nullptr);
+
+    // Start-up set-up: the chart ddDiagram, the span list at " 10 Sekunden", the sample store.
+    void Setup();
+    void ReleaseStore();
+
+    // Handlers. ButtonDDClick is also the click of a Schreibe statement naming BIT-SCHREIBER.
+    void ButtonDDClick();
+    void DDTimerTimer();
+    void ddtimeChange();
+    void DDDiagramPainted();
+    void KopierenalsText2Click();
+    void ddASbitmapClick();
+
+    Recorder* recorder() const override { return m_recorder; }
+    BitRecorder* bitRecorder() const { return m_recorder; }
+
+    TDiagramm* ddDiagram = nullptr;
+    QComboBox* ddtime;
+    QCheckBox* bitdauer;
+
+private:
+    BitRecorder* m_recorder;
+};

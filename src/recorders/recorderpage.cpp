@@ -1,0 +1,232 @@
+#include "recorderpage.h"
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QGridLayout>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include "recorder.h"
+
+namespace {
+bool g_rightShiftHeld = false;
+
+// Native keys of the right Shift key: the X11 keysym Shift_R, and on Windows the virtual key
+// VK_RSHIFT or the scan code of the right Shift key.
+constexpr quint32 kXkShiftR = 0xFFE2;
+constexpr quint32 kVkRShift = 0xA1;
+constexpr quint32 kWinScanRShift = 0x36;
+}  // namespace
+
+void RightShiftKey::install()
+{
+    static RightShiftKey* filter = nullptr;
+    if (filter || !QCoreApplication::instance())
+        return;
+    filter = new RightShiftKey;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+bool RightShiftKey::held()
+{
+    return g_rightShiftHeld;
+}
+
+bool RightShiftKey::isRightShift(quint32 nativeVirtualKey, quint32 nativeScanCode)
+{
+#ifdef Q_OS_WIN
+    return nativeVirtualKey == kVkRShift || nativeScanCode == kWinScanRShift;
+#else
+    Q_UNUSED(nativeScanCode);
+    Q_UNUSED(kVkRShift);
+    Q_UNUSED(kWinScanRShift);
+    return nativeVirtualKey == kXkShiftR;
+#endif
+}
+
+bool RightShiftKey::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Shift && isRightShift(k->nativeVirtualKey(), k->nativeScanCode()))
+            g_rightShiftHeld = event->type() == QEvent::KeyPress;
+        break;
+    }
+    case QEvent::ApplicationDeactivate:
+        g_rightShiftHeld = false;  // a release in another program never reaches us
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ChooseSaveFolder(QWidget* parent)
+{
+    QFileDialog SelectDirectoryDialog1(parent);
+    SelectDirectoryDialog1.setObjectName(QStringLiteral("SelectDirectoryDialog1"));
+    SelectDirectoryDialog1.setFileMode(QFileDialog::Directory);
+    SelectDirectoryDialog1.setOption(QFileDialog::ShowDirsOnly);
+    if (SelectDirectoryDialog1.exec() == QDialog::Accepted && !SelectDirectoryDialog1.selectedFiles().isEmpty())
+        SetSaveFolder(SelectDirectoryDialog1.selectedFiles().first());
+    QMessageBox box(QMessageBox::Information, parent ? parent->window()->windowTitle() : QString(), SaveFolder(),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+RecorderPage::RecorderPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+{
+    if (!m_frame.ctrlHeld)
+        m_frame.ctrlHeld = [] { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; };
+    if (!m_frame.rightShiftHeld)
+        m_frame.rightShiftHeld = &RightShiftKey::held;
+    if (!m_frame.chooseSaveFolder)
+        m_frame.chooseSaveFolder = &ChooseSaveFolder;
+}
+
+void RecorderPage::buildFrame(const QString& panel, const QString& prefix, int barHeight)
+{
+
+    m_chartPanel = new QFrame;
+    m_chartPanel->setObjectName(panel);
+    m_chartPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Chart and table share the panel's one cell; only one of them is visible at a time.
+    auto* cell = new QGridLayout(m_chartPanel);
+    cell->setContentsMargins(0, 0, 0, 0);
+
+    // The table fills the same panel as the chart; it is shown in its place with right Shift.
+    m_grid = new QTableWidget(m_chartPanel);
+    m_grid->setObjectName(prefix + QStringLiteral("grid"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setVisible(false);
+    cell->addWidget(m_grid, 0, 0);
+
+    m_bar = new QFrame;
+    m_bar->setObjectName(panel + QLatin1Char('2'));
+    m_bar->setMinimumHeight(barHeight);
+    m_chartPanel->setMinimumHeight(120);
+    m_bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(m_chartPanel);
+    m_splitter->addWidget(m_bar);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setSizes({400, barHeight});  // the chart takes what the bar leaves
+    m_splitter->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    m_startButton = new QPushButton(QStringLiteral("&Start"), m_bar);
+    m_startButton->setObjectName(QStringLiteral("Button") + prefix.toUpper());
+    m_startButton->setCursor(Qt::PointingHandCursor);
+    connect(m_startButton, &QPushButton::clicked, this, [this] { startStopClick(); });
+
+    m_exportButton = new QToolButton(m_bar);
+    m_exportButton->setObjectName(QStringLiteral("BitBtn") + prefix.toUpper());
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_exportButton->setToolTip(QStringLiteral("Kopieren als Text\r\n+Strg Kopieren als Bild"));
+    connect(m_exportButton, &QToolButton::clicked, this, [this] { textExportClick(); });
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(prefix + QStringLiteral("menu"));
+    m_textAction = m_menu->addAction(QStringLiteral("Kopieren als Text"));
+    m_textAction->setObjectName(prefix + QStringLiteral("AStext"));
+    m_pictureAction = m_menu->addAction(QStringLiteral("Kopieren als Bild"));
+    m_pictureAction->setObjectName(prefix + QStringLiteral("ASbitmap"));
+    connect(m_textAction, &QAction::triggered, this, [this] { textExportClick(); });
+    connect(m_pictureAction, &QAction::triggered, this, [this] { pictureClick(); });
+}
+
+TDiagramm* RecorderPage::createChart(const QString& name)
+{
+    auto* chart = new TDiagramm(m_chartPanel);
+    chart->setObjectName(name);
+    static_cast<QGridLayout*>(m_chartPanel->layout())->addWidget(chart, 0, 0);
+    chart->setPopUpMenu(m_menu);
+    m_chartAdapter.setChart(chart);
+    connect(chart, &TDiagramm::OnPainted, this, [this] { recorder()->Repaint(); });
+    return chart;
+}
+
+void RecorderPage::connectRecorder()
+{
+    Recorder* rec = recorder();
+    connect(rec, &Recorder::statusChanged, this, [this](const QString& s) {
+        if (m_frame.setStatus)
+            m_frame.setStatus(s);
+    });
+    connect(rec, &Recorder::connectionLost, this, [this] {
+        if (m_frame.noHardClick)
+            m_frame.noHardClick();
+    });
+    connect(rec, &Recorder::captionChanged, m_startButton, &QPushButton::setText);
+    connect(rec, &Recorder::tableFilled, this, [this] {
+        if (m_grid->isVisible())
+            fillGrid();
+    });
+    m_startButton->setText(rec->caption());
+}
+
+void RecorderPage::startStopClick()
+{
+    if (m_frame.ctrlHeld()) {
+        m_frame.chooseSaveFolder(this);
+        return;
+    }
+    recorder()->Click();
+}
+
+void RecorderPage::fillGrid()
+{
+    const ExportRows rows = recorder()->rows();
+    m_grid->clearContents();
+    m_grid->setRowCount(int(rows.size()));
+    m_grid->setColumnCount(rows.isEmpty() ? 0 : int(rows.first().size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            m_grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+}
+
+void RecorderPage::textExportClick()
+{
+    if (m_frame.ctrlHeld()) {
+        pictureClick();
+        return;
+    }
+    if (recorder()->count() == 0)
+        return;
+    fillGrid();
+    const ExportRows rows = recorder()->rows();
+    auto* mime = new QMimeData;
+    mime->setText(ExportText(rows));
+    mime->setHtml(ExportHtml(rows));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    if (m_frame.setStatus)
+        m_frame.setStatus(QStringLiteral(" Messdaten in der Zwischenablage"));
+    if (m_frame.rightShiftHeld()) {
+        m_grid->setVisible(!m_grid->isVisible());
+        chart()->setVisible(!m_grid->isVisible());
+    }
+}
+
+void RecorderPage::pictureClick()
+{
+    // The picture the chart shows now, live drawing included.
+    QGuiApplication::clipboard()->setImage(chart()->picture());
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <QObject>
+#include <QWidget>
+#include <functional>
+#include "diagrammchart.h"
+#include "measurementexport.h"
+
+class QAction;
+class QFrame;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class Recorder;
+
+// Tells the right Shift key from the left one by the native key of each press and release, for
+// the whole application (Qt's modifiers do not say which Shift key is held).
+class RightShiftKey : public QObject {
+public:
+    static void install();     // once, on the application object
+    static bool held();
+    // True when a key event's native key is the right Shift key (X11 keysym, Windows scan code).
+    static bool isRightShift(quint32 nativeVirtualKey, quint32 nativeScanCode);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// ChooseSaveFolder: the folder dialog, then the save folder shown in a message box.
+void ChooseSaveFolder(QWidget* parent);
+
+// What a recorder's tab has in common: the chart panel with the hidden string grid in the same
+// place, the control bar below a splitter, the Start/Stop button, the export button and the
+// chart's pop-up menu, and the text and picture exports.
+class RecorderPage : public QWidget {
+    Q_OBJECT
+public:
+    // What a page needs of the main window.
+    struct Frame {
+        QTimer* timer = nullptr;                           // the recorder's timer
+        std::function<void(const QString&)> setStatus;     // replaces the status line text
+        std::function<void()> noHardClick;                 // the disconnect after a failed read
+        std::function<bool()> ctrlHeld;                    // default: the keyboard's Ctrl state
+        std::function<bool()> rightShiftHeld;              // default: RightShiftKey::held
+        std::function<void(QWidget*)> chooseSaveFolder;    // default: ChooseSaveFolder
+    };
+
+    TDiagramm* chart() const { return m_chartAdapter.chart(); }
+    QTableWidget* grid() const { return m_grid; }
+    QPushButton* startButton() const { return m_startButton; }
+    QToolButton* exportButton() const { return m_exportButton; }
+    QMenu* menu() const { return m_menu; }
+    QAction* textAction() const { return m_textAction; }
+    QAction* pictureAction() const { return m_pictureAction; }
+    virtual Recorder* recorder() const = 0;
+
+protected:
+    RecorderPage(const Frame& frame, QWidget* parent);
+    // Builds the chart panel with the table, the control bar with the Start/Stop and export
+    // buttons, and the pop-up menu; `prefix` names them ("yt", "xy", "dd"), `panel` is the chart
+    // panel's name. The page then places its own controls on m_bar.
+    void buildFrame(const QString& panel, const QString& prefix, int barHeight);
+    // Creates the chart in the chart panel (start-up), wired to the recorder's repaint.
+    TDiagramm* createChart(const QString& name);
+    void connectRecorder();
+
+    // The Start/Stop button: Ctrl chooses the save folder and does nothing else.
+    void startStopClick();
+    // The export button or the pop-up's text item: Ctrl copies the picture instead; otherwise
+    // the table is filled and copied as text and HTML; right Shift swaps table and chart.
+    void textExportClick();
+    void pictureClick();
+    void fillGrid();
+
+    Frame m_frame;
+    DiagrammChart m_chartAdapter;
+    QFrame* m_chartPanel = nullptr;
+    QFrame* m_bar = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTableWidget* m_grid = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QToolButton* m_exportButton = nullptr;
+    QMenu* m_menu = nullptr;
+    QAction* m_textAction = nullptr;
+    QAction* m_pictureAction = nullptr;
+};

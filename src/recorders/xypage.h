@@ -1,0 +1,49 @@
+#pragma once
+#include "recorderpage.h"
+#include "xyrecorder.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+
+// The tab "&XY-Schreiber": the X-Y recorder's chart, its control bar and its handlers.
+class XyPage : public RecorderPage {
+    Q_OBJECT
+public:
+    XyPage(const Frame& frame, QWidget* parent = nullptr);
+
+    // Start-up set-up: the chart xyDiagram, the rate list at "Mittel" and the timer's interval
+    // from it, the point store with no points, the ink bar full.
+    void Setup();
+    void ReleaseStore();
+    // The I/O panel's voltage mode: both axes up to 3.5 V (3.3-V mode) or 5 V.
+    void setVoltageMode(bool mode3V3);
+
+    // Handlers. ButtonXYClick is also the click of a Schreibe statement naming XY-SCHREIBER.
+    void ButtonXYClick();
+    void xytimerTimer();
+    void ComboBoxXYXChange();
+    void ComboBoxXYYChange();
+    void xytimeChange();
+    void XYDiagramPainted();
+    void Label51Click();
+    void xyASbitmapClick();
+
+    Recorder* recorder() const override { return m_recorder; }
+    XyRecorder* xyRecorder() const { return m_recorder; }
+    bool recording() const { return m_recorder->recording(); }
+
+    TDiagramm* xyDiagram = nullptr;
+    QComboBox *ComboBoxXYX, *ComboBoxXYY, *xytime;
+    QLabel *LabelX, *LabelY;
+    QProgressBar* xybar;
+
+signals:
+    // The Start/Stop button was clicked (the window then decides whether xytimer runs).
+    void clicked();
+
+private:
+    void setBarAnimated(bool on);
+
+    XyRecorder* m_recorder;
+};

@@ -1,0 +1,122 @@
+#include "ytpage.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include "recordertables.h"
+
+YtPage::YtPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent)
+{
+    m_recorder = new YtRecorder(&m_chartAdapter, m_frame.timer, this);
+    buildFrame(QStringLiteral("PanelYT"), QStringLiteral("yt"), 44);
+    m_startButton->setGeometry(4, 8, 70, 26);
+
+    Timeyt = new QComboBox(m_bar);
+    Timeyt->setObjectName(QStringLiteral("Timeyt"));
+    Timeyt->addItems(TimeSpanItems());
+    Timeyt->setCurrentIndex(3);
+    Timeyt->setGeometry(78, 8, 112, 26);
+
+    ytchannel = new QComboBox(m_bar);
+    ytchannel->setObjectName(QStringLiteral("ytchannel"));
+    ytchannel->addItems(YtChannelItems());
+    ytchannel->setCurrentIndex(0);
+    ytchannel->setGeometry(194, 8, 126, 26);
+
+    ytdauer = new QCheckBox(QStringLiteral("&Dauer"), m_bar);
+    ytdauer->setObjectName(QStringLiteral("ytdauer"));
+    ytdauer->setGeometry(326, 10, 62, 22);
+
+    m_exportButton->setGeometry(392, 6, 30, 30);
+
+    // Beyond the bar's designed width: they show only in a widened window.
+    LabelYTA = new QLabel(QStringLiteral("A: "), m_bar);
+    LabelYTB = new QLabel(QStringLiteral("B: "), m_bar);
+    LabelYTC = new QLabel(QStringLiteral("R: "), m_bar);
+    const int lefts[] = {488, 560, 624};
+    QLabel* labels[] = {LabelYTA, LabelYTB, LabelYTC};
+    const char* names[] = {"LabelYTA", "LabelYTB", "LabelYTC"};
+    for (int i = 0; i < 3; ++i) {
+        labels[i]->setObjectName(QLatin1String(names[i]));
+        labels[i]->setGeometry(lefts[i], 12, 68, 18);
+    }
+
+    m_recorder->setSpanIndex(Timeyt->currentIndex());
+    m_recorder->setChannel(ytchannel->currentIndex());
+    connectRecorder();
+    connect(m_recorder, &YtRecorder::liveValues, this, [this](const QString& a, const QString& b) {
+        LabelYTA->setText(a);
+        LabelYTB->setText(b);
+    });
+    connect(m_recorder, &YtRecorder::liveResult, LabelYTC, &QLabel::setText);
+    connect(Timeyt, qOverload<int>(&QComboBox::currentIndexChanged), this, &YtPage::TimeytChange);
+    connect(ytchannel, qOverload<int>(&QComboBox::currentIndexChanged), this, &YtPage::ytchannelChange);
+    connect(ytdauer, &QCheckBox::toggled, m_recorder, &YtRecorder::setContinuous);
+}
+
+void YtPage::Setup()
+{
+    ytDiagram = createChart(QStringLiteral("ytDiagram"));
+    ytDiagram->setYmax(5);
+    ytDiagram->setYdiv(0);
+    ytDiagram->setXmax(10);
+    ytDiagram->setXdiv(0);
+    ytDiagram->setCaptionX(QStringLiteral("s"));
+    ytDiagram->setCaptionY(QStringLiteral("V"));
+    m_recorder->Setup();
+    Timeyt->setCurrentIndex(3);
+}
+
+void YtPage::ReleaseStore()
+{
+    m_recorder->ReleaseStore();
+}
+
+void YtPage::setVoltageMode(bool mode3V3)
+{
+    ytDiagram->setYmax(mode3V3 ? 3.5 : 5.0);
+    ytDiagram->setYdiv(mode3V3 ? 0.5 : 0.0);
+    ytDiagram->Paint();
+}
+
+void YtPage::ButtonYTClick()
+{
+    startStopClick();
+}
+
+void YtPage::YTtimerTimer()
+{
+    m_recorder->Tick();
+}
+
+void YtPage::TimeytChange()
+{
+    m_recorder->setSpanIndex(Timeyt->currentIndex());
+    if (ytDiagram)
+        m_recorder->TimeytChange();
+}
+
+void YtPage::ytchannelChange()
+{
+    m_recorder->setChannel(ytchannel->currentIndex());
+    if (ytDiagram)
+        m_recorder->ytchannelChange();
+}
+
+void YtPage::YTDiagramPainted()
+{
+    m_recorder->Repaint();
+}
+
+void YtPage::KopierenalsText1Click()
+{
+    textExportClick();
+}
+
+void YtPage::ytASbitmapClick()
+{
+    pictureClick();
+}

@@ -1,0 +1,396 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include "bitpage.h"
+#include "interfacelink.h"
+#include "lbrovant1.h"
+#include "iopanel.h"
+#include "measurementexport.h"
+#include "stopwatch.h"
+#include "voltsdivisor.h"
+#include "xypage.h"
+#include "ytpage.h"
+
+namespace {
+uint32_t g_tick = 0;
+uint32_t fakeTick() { return g_tick; }
+
+QStringList items(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+}  // namespace
+
+class TstRecorderPages : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void controlsAtStart();
+    void userExportCopiesTextAndHtml();
+    void ctrlOnExportCopiesThePicture();
+    void rightShiftSwapsTableAndChart();
+    void autoSaveIgnoresHeldKeys();
+    void ctrlOnStartStopChoosesFolderOnly();
+    void xyRepaintLeavesNoStrayCursor();
+    void rightShiftToldApartByNativeKey_data();
+    void rightShiftToldApartByNativeKey();
+    void windowWiresRecorders();
+
+private:
+    RecorderPage::Frame frame(QTimer* timer);
+    QStringList m_status;
+    bool m_ctrl = false;
+    bool m_rightShift = false;
+    int m_folderDialogs = 0;
+};
+
+RecorderPage::Frame TstRecorderPages::frame(QTimer* timer)
+{
+    RecorderPage::Frame f;
+    f.timer = timer;
+    f.setStatus = [this](const QString& s) { m_status << s; };
+    f.noHardClick = [] {};
+    f.ctrlHeld = [this] { return m_ctrl; };
+    f.rightShiftHeld = [this] { return m_rightShift; };
+    f.chooseSaveFolder = [this](QWidget*) { ++m_folderDialogs; };
+    return f;
+}
+
+void TstRecorderPages::init()
+{
+    g_tick = 50000;
+    SetTickSource(fakeTick);
+    SetVoltsDivisor(kVoltsDivisor5V);
+    SetSaveFolder(QString());
+    InterfaceLink::ResetForTest();
+    m_status.clear();
+    m_ctrl = m_rightShift = false;
+    m_folderDialogs = 0;
+    QGuiApplication::clipboard()->clear();
+}
+
+void TstRecorderPages::cleanup()
+{
+    SetTickSource(nullptr);
+    SetSaveFolder(QString());
+}
+
+void TstRecorderPages::controlsAtStart()
+{
+    QTimer yt, xy, dd;
+    YtPage ytPage(frame(&yt));
+    XyPage xyPage(frame(&xy));
+    BitPage bitPage(frame(&dd));
+    ytPage.Setup();
+    xyPage.Setup();
+    bitPage.Setup();
+
+    const QStringList spans = items(ytPage.Timeyt);
+    QCOMPARE(spans.size(), 23);
+    QCOMPARE(spans.first(), QString("   1 Sekunde"));
+    QCOMPARE(spans.at(3), QString(" 10 Sekunden"));
+    QCOMPARE(spans.last(), QString(" 24 Stunden"));
+    QCOMPARE(items(bitPage.ddtime), spans);
+    QCOMPARE(ytPage.Timeyt->currentIndex(), 3);
+    QCOMPARE(bitPage.ddtime->currentIndex(), 3);
+    QCOMPARE(items(ytPage.ytchannel), QStringList({"A-Eingang", "B-Eingang", "A und B-Eingang", "(A-B)-Eingang",
+                                                   "(B-A)-Eingang", "(A+B)-Eingang", "(A*B)-Eingang"}));
+    QCOMPARE(ytPage.ytchannel->currentIndex(), 0);
+    QCOMPARE(items(xyPage.ComboBoxXYX), QStringList({"A-Eingang", "B-Eingang", "(A-B)-Eingang", "(B-A)-Eingang",
+                                                     "(A+B)-Eingang"}));
+    QCOMPARE(xyPage.ComboBoxXYX->currentIndex(), 0);
+    QCOMPARE(xyPage.ComboBoxXYY->currentIndex(), 1);
+    QCOMPARE(items(xyPage.xytime), QStringList({"Sehr Schnell", "Schnell", "Mittel", "Langsam", "Sehr Langsam"}));
+    QCOMPARE(xyPage.xytime->currentIndex(), 2);
+    QCOMPARE(xyPage.xytime->toolTip(), QString("Messfolge"));
+    QCOMPARE(xy.interval(), 1000);
+    QCOMPARE(xyPage.xybar->maximum(), 0);  // animated while idle
+    QCOMPARE(ytPage.ytdauer->text(), QString("&Dauer"));
+    QVERIFY(!ytPage.ytdauer->isChecked());
+    QCOMPARE(bitPage.bitdauer->text(), QString("&Dauer"));
+    QCOMPARE(ytPage.LabelYTA->x(), 488);
+    QCOMPARE(ytPage.LabelYTC->x(), 624);
+
+    RecorderPage* pages[] = {&ytPage, &xyPage, &bitPage};
+    const char* prefixes[] = {"yt", "xy", "dd"};
+    for (int i = 0; i < 3; ++i) {
+        RecorderPage* p = pages[i];
+        const QString prefix = QLatin1String(prefixes[i]);
+        QCOMPARE(p->startButton()->text(), QString("&Start"));
+        QCOMPARE(p->startButton()->objectName(), "Button" + prefix.toUpper());
+        QCOMPARE(p->exportButton()->toolTip(), QString("Kopieren als Text\r\n+Strg Kopieren als Bild"));
+        QCOMPARE(p->menu()->objectName(), prefix + "menu");
+        QCOMPARE(p->textAction()->text(), QString("Kopieren als Text"));
+        QCOMPARE(p->pictureAction()->text(), QString("Kopieren als Bild"));
+        QCOMPARE(p->chart()->PopUpMenu(), p->menu());
+        QVERIFY(p->grid()->isHidden());
+        QCOMPARE(p->grid()->objectName(), prefix + "grid");
+    }
+    QCOMPARE(ytPage.ytDiagram->CaptionX(), QString("s"));
+    QCOMPARE(ytPage.ytDiagram->CaptionY(), QString("V"));
+    QCOMPARE(ytPage.ytDiagram->Xmax(), 10.0);
+    QCOMPARE(xyPage.xyDiagram->Xmax(), 5.0);
+    QCOMPARE(xyPage.xyDiagram->CaptionX(), QString("V"));
+    QCOMPARE(bitPage.ddDiagram->Ymax(), 8.0);
+    QCOMPARE(bitPage.ddDiagram->Ydiv(), 1.0);
+    QCOMPARE(bitPage.ddDiagram->CaptionY(), QString("Bit"));
+
+    // List changes set the axes.
+    ytPage.Timeyt->setCurrentIndex(5);
+    QCOMPARE(ytPage.ytDiagram->Xmax(), 30.0);
+    QCOMPARE(ytPage.ytDiagram->Xdiv(), 2.0);
+    ytPage.ytchannel->setCurrentIndex(3);
+    QCOMPARE(ytPage.ytDiagram->Ymin(), -5.0);
+    xyPage.ComboBoxXYX->setCurrentIndex(4);
+    QCOMPARE(xyPage.xyDiagram->Xmax(), 10.0);
+    xyPage.xytime->setCurrentIndex(4);
+    QCOMPARE(xy.interval(), 60000);
+    bitPage.ddtime->setCurrentIndex(22);
+    QCOMPARE(bitPage.ddDiagram->Xmax(), 86400.0);
+}
+
+void TstRecorderPages::userExportCopiesTextAndHtml()
+{
+    QTimer timer;
+    BitPage page(frame(&timer));
+    page.Setup();
+    page.KopierenalsText2Click();  // no samples: nothing at all
+    QVERIFY(m_status.isEmpty());
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+
+    page.ButtonDDClick();
+    g_tick += 20;
+    page.DDTimerTimer();
+    page.ButtonDDClick();
+    page.KopierenalsText2Click();
+    const QString expected = page.bitRecorder()->exportText();
+    QCOMPARE(expected.count("\r\n"), 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime->hasHtml());
+    QCOMPARE(mime->html().count("<tr>"), 2);
+    QVERIFY(mime->html().contains("<td>0,02</td>"));
+    QCOMPARE(m_status.last(), QString(" Messdaten in der Zwischenablage"));
+    QCOMPARE(page.grid()->rowCount(), 2);
+    QCOMPARE(page.grid()->item(1, 0)->text(), QString("0,02"));
+}
+
+void TstRecorderPages::ctrlOnExportCopiesThePicture()
+{
+    QTimer timer;
+    YtPage page(frame(&timer));
+    page.resize(420, 380);
+    page.Setup();
+    page.ButtonYTClick();
+    for (int i = 0; i < 5; ++i) {
+        g_tick += 20;
+        page.YTtimerTimer();
+    }
+    m_status.clear();
+    m_ctrl = true;
+    page.KopierenalsText1Click();
+    QVERIFY(m_status.isEmpty());
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QVERIFY(!copied.isNull());
+    QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), page.ytDiagram->picture().convertToFormat(QImage::Format_RGB32));
+
+    // The pop-up's picture item does the same without Ctrl.
+    m_ctrl = false;
+    QGuiApplication::clipboard()->clear();
+    page.pictureAction()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), page.ytDiagram->size());
+}
+
+void TstRecorderPages::rightShiftSwapsTableAndChart()
+{
+    QTimer timer;
+    XyPage page(frame(&timer));
+    page.Setup();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    InterfaceLink::ReadAnalog(1);
+    page.ButtonXYClick();
+    g_tick += 5000;  // a changed simulated reading
+    page.xytimerTimer();
+    QCOMPARE(page.xyRecorder()->count(), 2);
+    m_rightShift = true;
+    page.textAction()->trigger();
+    QVERIFY(page.grid()->isVisible());
+    QVERIFY(page.chart()->isHidden());
+    QCOMPARE(page.grid()->rowCount(), 2);
+    QCOMPARE(page.grid()->columnCount(), 2);
+    page.Label51Click();
+    QVERIFY(page.grid()->isHidden());
+    QVERIFY(page.chart()->isVisible());
+}
+
+// Auto-saves come from timers: a held Ctrl or right Shift must neither copy a picture (and
+// overwrite the user's clipboard) nor skip the save nor swap the table.
+void TstRecorderPages::autoSaveIgnoresHeldKeys()
+{
+    QTemporaryDir dir;
+    SetSaveFolder(dir.path());
+    QTimer timer;
+    YtPage page(frame(&timer));
+    page.Setup();
+    page.Timeyt->setCurrentIndex(12);  // 30 minutes: saves after every sample
+    page.ButtonYTClick();
+    QGuiApplication::clipboard()->setText("the user's clipboard");
+    m_ctrl = m_rightShift = true;
+    for (int i = 0; i < 3; ++i) {
+        g_tick += 1200;
+        page.YTtimerTimer();
+    }
+    QFile file(dir.filePath("TY.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), page.ytRecorder()->exportText());
+    QCOMPARE(page.ytRecorder()->count(), 4);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("the user's clipboard"));
+    QVERIFY(page.grid()->isHidden());
+    QVERIFY(!page.chart()->isHidden());
+}
+
+void TstRecorderPages::ctrlOnStartStopChoosesFolderOnly()
+{
+    QTimer yt, xy, dd;
+    YtPage ytPage(frame(&yt));
+    XyPage xyPage(frame(&xy));
+    BitPage bitPage(frame(&dd));
+    ytPage.Setup();
+    xyPage.Setup();
+    bitPage.Setup();
+    m_ctrl = true;
+    ytPage.ButtonYTClick();
+    QTest::mouseClick(xyPage.startButton(), Qt::LeftButton);
+    bitPage.ButtonDDClick();
+    QCOMPARE(m_folderDialogs, 3);
+    QCOMPARE(ytPage.startButton()->text(), QString("&Start"));
+    QCOMPARE(xyPage.startButton()->text(), QString("&Start"));
+    QCOMPARE(bitPage.startButton()->text(), QString("&Start"));
+    QVERIFY(!yt.isActive() && !dd.isActive());
+    QVERIFY(m_status.isEmpty());
+
+    m_ctrl = false;
+    QTest::mouseClick(xyPage.startButton(), Qt::LeftButton);
+    QCOMPARE(xyPage.startButton()->text(), QString("&Stop"));
+    QCOMPARE(xyPage.xybar->maximum(), 8192);
+    QCOMPARE(m_status.last(), QString(" Verbleibende XY-Messpunkte: 8192"));  // no cursor yet: the first reading counts as changed
+    ytPage.ButtonYTClick();
+    QCOMPARE(ytPage.startButton()->text(), QString("&Stop"));
+    QCOMPARE(m_status.last(), QString(" TY-Schreiber gestartet"));
+}
+
+// The cursor is drawn in XOR; a repaint wipes it, so the next tick must not XOR it back at its
+// old place. Erasing the current cursor must then give exactly a fresh paint.
+void TstRecorderPages::xyRepaintLeavesNoStrayCursor()
+{
+    QTimer timer;
+    XyPage page(frame(&timer));
+    page.resize(420, 400);
+    page.Setup();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.ComboBoxXYX->setCurrentIndex(2);  // (A-B): -5..5 V
+    QCoreApplication::processEvents();
+    page.ButtonXYClick();
+    for (int i = 0; i < 6; ++i) {
+        g_tick += 3000;
+        page.xytimerTimer();
+    }
+    TDiagramm* chart = page.xyDiagram;
+    chart->Paint();  // what a paint event does: background, axes, stored points
+    for (int i = 0; i < 2; ++i) {
+        g_tick += 3000;
+        page.xytimerTimer();
+    }
+    const int32_t a = InterfaceLink::SimulatedAnalog(1, g_tick, 1.0);
+    const int32_t b = InterfaceLink::SimulatedAnalog(2, g_tick, 1.0);
+    chart->Canvas().Pen.Mode = TDiagramm::pmXor;
+    chart->DrawMarker((a - b) / 51.0, b / 51.0);  // erases the current cursor
+    chart->Canvas().Pen.Mode = TDiagramm::pmCopy;
+    const QImage afterTicks = chart->picture();
+    chart->Paint();
+    QCOMPARE(afterTicks, chart->picture());
+}
+
+void TstRecorderPages::rightShiftToldApartByNativeKey_data()
+{
+    QTest::addColumn<quint32>("nativeKey");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("Shift_R") << quint32(0xFFE2) << true;
+    QTest::newRow("Shift_L") << quint32(0xFFE1) << false;
+}
+
+void TstRecorderPages::rightShiftToldApartByNativeKey()
+{
+    QFETCH(quint32, nativeKey);
+    QFETCH(bool, right);
+    RightShiftKey::install();
+    QWidget w;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 0, nativeKey, 0);
+    QCoreApplication::sendEvent(&w, &press);
+    QCOMPARE(RightShiftKey::held(), right);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, 0, nativeKey, 0);
+    QCoreApplication::sendEvent(&w, &release);
+    QVERIFY(!RightShiftKey::held());
+}
+
+void TstRecorderPages::windowWiresRecorders()
+{
+    TForm1 w;
+    QCOMPARE(w.TabSheet3, static_cast<QWidget*>(w.ytPage));
+    QVERIFY(w.ytPage->ytDiagram && w.xyPage->xyDiagram && w.bitPage->ddDiagram);
+    QCOMPARE(w.xytimer->interval(), 1000);
+    QVERIFY(!w.xytimer->isActive());
+
+    // The voltage mode rescales the Y-t and X-Y charts.
+    w.ioPanel->CheckBox2->setChecked(true);
+    QCOMPARE(w.ytPage->ytDiagram->Ymax(), 3.5);
+    QCOMPARE(w.ytPage->ytDiagram->Ydiv(), 0.5);
+    QCOMPARE(w.xyPage->xyDiagram->Xmax(), 3.5);
+    QCOMPARE(w.xyPage->xyDiagram->Xdiv(), 0.5);
+    w.ioPanel->CheckBox2->setChecked(false);
+    QCOMPARE(w.xyPage->xyDiagram->Ymax(), 5.0);
+    QCOMPARE(w.ytPage->ytDiagram->Ydiv(), 0.0);
+
+    // xytimer: on the X-Y tab, or while an X-Y recording runs (also one started from elsewhere).
+    w.PageControl1->setCurrentIndex(3);
+    QVERIFY(w.xytimer->isActive());
+    w.PageControl1->setCurrentIndex(5);
+    QVERIFY(!w.xytimer->isActive());
+    w.xyPage->ButtonXYClick();
+    QVERIFY(w.xytimer->isActive());
+    w.PageControl1->setCurrentIndex(4);
+    QVERIFY(w.xytimer->isActive());
+    w.xyPage->ButtonXYClick();
+    QVERIFY(!w.xytimer->isActive());
+
+    // The Y-t timer drives the Y-t page, on any tab; the status line shows its texts.
+    w.ytPage->ButtonYTClick();
+    QVERIFY(w.YTtimer->isActive());
+    QCOMPARE(w.StatusText(), QString(" TY-Schreiber gestartet"));
+    QCOMPARE(w.YTtimer->interval(), 20);
+    QTRY_VERIFY(w.ytPage->ytRecorder()->count() >= 3);
+}
+
+QTEST_MAIN(TstRecorderPages)
+#include "tst_recorderpages.moc"
