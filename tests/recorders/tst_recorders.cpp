@@ -2,10 +2,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 #include "bitrecorder.h"
 #include "fakechart.h"
+#include "filesizelimit.h"
 #include "interfacelink.h"
 #include "measurementexport.h"
 #include "recordertables.h"
@@ -472,18 +471,14 @@ void TstRecorders::failedSaveKeepsPreviousFile()
     const QString saved = readFile(dir.filePath("DD.txt"));
     QCOMPARE(saved.count("\r\n"), 4);
 
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = saved.size() + 5;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    for (int i = 0; i < 3; ++i) {
-        g_tick += 57600;
-        rec.Tick();
+    {
+        const FileSizeLimit limit(saved.size() + 5);
+        QVERIFY(limit.active());
+        for (int i = 0; i < 3; ++i) {
+            g_tick += 57600;
+            rec.Tick();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(status.last().first().toString(), QString(" Datei-Fehler!"));
     QCOMPARE(readFile(dir.filePath("DD.txt")), saved);
