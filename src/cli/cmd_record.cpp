@@ -1,0 +1,256 @@
+// brovant-cli record: the Y-t, X-Y or bit recorder headless, with the window's logic and timers.
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+#include "bitrecorder.h"
+#include "command.h"
+#include "connect.h"
+#include "interfacelink.h"
+#include "recordertables.h"
+#include "settings.h"
+#include "voltsdivisor.h"
+#include "xyrecorder.h"
+#include "ytrecorder.h"
+
+namespace {
+int run(const QStringList& args);
+const CliCommand cmd(
+    "record",
+    "record yt|xy|bit [--span I] [--channel I] [--x I] [--y I] [--rate I] [--continuous] [--volts 5|3.3]\n"
+    "      [--port PORT] [--folder DIR] [--duration SECONDS]",
+    "Records like the Y-t, X-Y or bit recorder tab, with the same timer intervals: --span 0..22 (yt, bit;\n"
+    "      default 3, 10 s), --channel 0..6 (yt, default 0), --x and --y 0..4 (xy, defaults 0 and 1),\n"
+    "      --rate 0..4 (xy, default 2), --continuous as \"Dauer\" (yt, bit), --volts 3.3 for the 3.3-V mode,\n"
+    "      --port connects a device as probe does (default: simulation), --folder is the save folder,\n"
+    "      --duration stops after that many seconds. A recording ends with its span (yt, bit), at the\n"
+    "      point limit (xy), after --duration, or on SIGINT/SIGTERM. Status texts go to standard error;\n"
+    "      at the end the recorder's text export goes to standard output. With --folder the files are\n"
+    "      written when the window writes them and whenever a recording ends. Exit 0 when it recorded,\n"
+    "      1 when no device answered on PORT or the folder is missing, 2 on a usage error, 3 when the\n"
+    "      device was lost during the recording (the recording went on with simulated values).",
+    run);
+
+enum class Kind { YT, XY, Bit };
+
+struct Options {
+    Kind kind = Kind::YT;
+    int span = 3, channel = 0, x = 0, y = 1, rate = 2;
+    bool continuous = false;
+    bool volts3V3 = false;
+    QString port, folder;
+    qint64 durationMs = -1;
+};
+
+// SIGINT and SIGTERM end the recording from the event loop: the handler only writes a byte.
+int g_signalPipe[2] = {-1, -1};
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// Parses one option value as a whole number in [min, max]; false when it is none.
+bool parseIndex(const QString& text, int min, int max, int& out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < min || v > max || text.startsWith('+'))
+        return false;
+    out = v;
+    return true;
+}
+
+// Returns an empty string, or the usage error.
+QString parse(const QStringList& args, Options& o)
+{
+    if (args.isEmpty())
+        return QStringLiteral("kein Schreiber angegeben (yt, xy oder bit)");
+    const QString kind = args.first();
+    if (kind == "yt")
+        o.kind = Kind::YT;
+    else if (kind == "xy")
+        o.kind = Kind::XY;
+    else if (kind == "bit")
+        o.kind = Kind::Bit;
+    else
+        return QStringLiteral("unbekannter Schreiber '%1' (yt, xy oder bit)").arg(kind);
+
+    struct IndexOption {
+        const char* name;
+        int* target;
+        int max;
+        bool allowed;
+    };
+    const IndexOption indexOptions[] = {
+        {"--span", &o.span, 22, o.kind != Kind::XY},  {"--channel", &o.channel, 6, o.kind == Kind::YT},
+        {"--x", &o.x, 4, o.kind == Kind::XY},         {"--y", &o.y, 4, o.kind == Kind::XY},
+        {"--rate", &o.rate, 4, o.kind == Kind::XY},
+    };
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == "--continuous") {
+            if (o.kind == Kind::XY)
+                return QStringLiteral("--continuous gibt es nur für yt und bit");
+            o.continuous = true;
+            continue;
+        }
+        if (!a.startsWith("--"))
+            return QStringLiteral("unerwartetes Argument '%1'").arg(a);
+        if (i + 1 >= args.size())
+            return QStringLiteral("%1 braucht einen Wert").arg(a);
+        const QString value = args.at(++i);
+        bool known = false;
+        for (const IndexOption& io : indexOptions) {
+            if (a != QLatin1String(io.name))
+                continue;
+            known = true;
+            if (!io.allowed)
+                return QStringLiteral("%1 gibt es nicht für %2").arg(a, kind);
+            if (!parseIndex(value, 0, io.max, *io.target))
+                return QStringLiteral("%1 braucht eine ganze Zahl von 0 bis %2").arg(a).arg(io.max);
+        }
+        if (known)
+            continue;
+        if (a == "--volts") {
+            if (value != "5" && value != "3.3")
+                return QStringLiteral("--volts ist 5 oder 3.3");
+            o.volts3V3 = value == "3.3";
+        } else if (a == "--port") {
+            o.port = value;
+        } else if (a == "--folder") {
+            o.folder = value;
+        } else if (a == "--duration") {
+            bool ok = false;
+            const double seconds = value.toDouble(&ok);
+            if (!ok || !(seconds > 0) || seconds > 7 * 86400.0)
+                return QStringLiteral("--duration braucht Sekunden größer als 0");
+            o.durationMs = qRound64(seconds * 1000);
+        } else {
+            return QStringLiteral("unbekannte Option '%1'").arg(a);
+        }
+    }
+    return {};
+}
+
+bool connectDevice(const QString& port)
+{
+    ReadHardwareSettings();
+    const ConnectResult result = ConnectAndIdentify(port, false);
+    Err() << result.status << Qt::endl;
+    if (!result.openFailure.isEmpty())
+        Err() << result.openFailure << Qt::endl;
+    // A device that answered the first read but not the identification has been dropped again.
+    if (!result.connected || !InterfaceLink::IsConnected()) {
+        Err() << "brovant-cli record: kein Gerät an " << port << " verbunden, nichts aufgezeichnet" << Qt::endl;
+        InterfaceLink::ClosePort();
+        return false;
+    }
+    return true;
+}
+
+int run(const QStringList& args)
+{
+    Options o;
+    const QString error = parse(args, o);
+    if (!error.isEmpty())
+        return UsageError(cmd, error);
+    if (!o.folder.isEmpty() && !QDir(o.folder).exists()) {
+        Err() << "brovant-cli record: den Ordner " << o.folder << " gibt es nicht" << Qt::endl;
+        return 1;
+    }
+    SetVoltsDivisor(o.volts3V3 ? kVoltsDivisor3V3 : kVoltsDivisor5V);
+    SetSaveFolder(o.folder.isEmpty() ? QString() : QDir(o.folder).absolutePath());
+    if (!o.port.isEmpty() && !connectDevice(o.port))
+        return 1;
+
+    NullChart chart;
+    QTimer timer;
+    std::unique_ptr<Recorder> recorder;
+    switch (o.kind) {
+    case Kind::YT: {
+        auto* yt = new YtRecorder(&chart, &timer);
+        yt->setSpanIndex(o.span);
+        yt->setChannel(o.channel);
+        yt->setContinuous(o.continuous);
+        yt->Setup();
+        recorder.reset(yt);
+        break;
+    }
+    case Kind::XY: {
+        auto* xy = new XyRecorder(&chart, &timer);
+        xy->setQuantityX(o.x);
+        xy->setQuantityY(o.y);
+        xy->setRateIndex(o.rate);
+        xy->Setup();
+        timer.start();  // as on the shown X-Y tab: the cursor runs before and after the recording
+        recorder.reset(xy);
+        break;
+    }
+    case Kind::Bit: {
+        auto* bit = new BitRecorder(&chart, &timer);
+        bit->setSpanIndex(o.span);
+        bit->setContinuous(o.continuous);
+        bit->Setup();
+        recorder.reset(bit);
+        break;
+    }
+    }
+    Recorder* rec = recorder.get();
+
+    bool lost = false;
+    QObject::connect(rec, &Recorder::statusChanged, [](const QString& s) { Err() << s << Qt::endl; });
+    QObject::connect(rec, &Recorder::connectionLost, [rec, &lost] {
+        // The window's disconnect: back to simulation; the recording goes on with simulated values.
+        InterfaceLink::ClosePort();
+        Err() << " Verbindung getrennt, Simulation aktiv." << Qt::endl;
+        if (!lost)
+            Err() << "brovant-cli record: Gerät verloren; ab Zeile " << rec->count() + 1
+                  << " der laufenden Aufnahme stammen die Werte aus der Simulation" << Qt::endl;
+        lost = true;
+    });
+    QObject::connect(&timer, &QTimer::timeout, rec, &Recorder::Tick);
+    // Every ending leaves a complete file (with --folder); a continuous recording goes on.
+    QObject::connect(rec, &Recorder::recordingEnded, [rec, &o] {
+        rec->AutoSave();
+        if (!rec->recording() || !o.continuous)
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    });
+    auto stop = [rec] {
+        if (rec->recording())
+            rec->Click();
+        else
+            QCoreApplication::quit();
+    };
+    if (o.durationMs > 0)
+        QTimer::singleShot(o.durationMs, rec, stop);
+
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, rec, [stop] {
+            char c;
+            [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            stop();
+        });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+
+    rec->Click();  // start
+    if (rec->recording())
+        QCoreApplication::exec();
+    timer.stop();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+
+    Out() << rec->exportText();
+    Out().flush();
+    InterfaceLink::ClosePort();  // the device's outputs are left as they are
+    return lost ? 3 : 0;
+}
+}  // namespace
