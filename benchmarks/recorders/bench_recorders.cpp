@@ -1,0 +1,120 @@
+// Run: QT_QPA_PLATFORM=offscreen <build>/benchmarks/recorders/bench_recorders
+// A full repaint of each recorder's chart with a full store, as a paint event runs it: axes, then
+// every stored sample redrawn from OnPainted.
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include "bitpage.h"
+#include "recordertables.h"
+#include "stopwatch.h"
+#include "xypage.h"
+#include "ytpage.h"
+
+namespace {
+uint32_t g_tick = 0;
+uint32_t fakeTick() { return g_tick; }
+
+// Readings that keep changing: two slow cosines for A and B, a counter for the inputs.
+struct Readings {
+    int n = 0;
+    RecorderLink link()
+    {
+        RecorderLink l;
+        l.readAnalog = [this](int32_t ch) {
+            const double phase = n * (ch == 1 ? 0.031 : 0.047);
+            return int32_t(std::lround(127 + 120 * std::cos(phase)));
+        };
+        l.readInputs = [this] { return int32_t(n / 7 % 256); };
+        l.writeOutputs = [](uint8_t) {};
+        l.now = [] { return QDateTime::currentDateTime(); };
+        return l;
+    }
+};
+
+RecorderPage::Frame frame(QTimer* timer)
+{
+    RecorderPage::Frame f;
+    f.timer = timer;
+    f.ctrlHeld = [] { return false; };
+    return f;
+}
+
+// Ticks a recorder until its store holds `count` counted samples.
+void fill(Recorder* rec, Readings& r, int count, int stepMs)
+{
+    rec->setLink(r.link());
+    rec->Click();
+    while (rec->count() < count && rec->recording()) {
+        g_tick += stepMs;
+        ++r.n;
+        rec->Tick();
+    }
+}
+
+void report(benchmark::State& state, Recorder* rec)
+{
+    state.counters["stored"] = rec->count();
+}
+
+void BM_YtRepaint(benchmark::State& state)
+{
+    QTimer timer;
+    YtPage page(frame(&timer));
+    page.Setup();
+    page.resize(421, 380);
+    page.ytchannel->setCurrentIndex(ChAB);   // both curves
+    page.Timeyt->setCurrentIndex(11);         // 20 minutes: 1500 samples
+    Readings r;
+    fill(page.ytRecorder(), r, 1500, 800);
+    for (auto _ : state)
+        page.ytDiagram->Paint();
+    report(state, page.ytRecorder());
+}
+BENCHMARK(BM_YtRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_XyRepaint(benchmark::State& state)
+{
+    QTimer timer;
+    XyPage page(frame(&timer));
+    page.Setup();
+    page.resize(421, 380);
+    Readings r;
+    fill(page.xyRecorder(), r, XyRecorder::XYLimit - 1, 10);
+    for (auto _ : state)
+        page.xyDiagram->Paint();
+    report(state, page.xyRecorder());
+}
+BENCHMARK(BM_XyRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_BitRepaint(benchmark::State& state)
+{
+    QTimer timer;
+    BitPage page(frame(&timer));
+    page.Setup();
+    page.resize(421, 380);
+    page.ddtime->setCurrentIndex(11);
+    Readings r;
+    fill(page.bitRecorder(), r, 1500, 800);
+    for (auto _ : state)
+        page.ddDiagram->Paint();
+    report(state, page.bitRecorder());
+}
+BENCHMARK(BM_BitRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetTickSource(fakeTick);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
