@@ -37,6 +37,17 @@ QStringList items(const QComboBox* c)
 }
 }  // namespace
 
+class TstRecorderPages;
+
+// The three pages with their timers, set up as at start.
+struct Pages {
+    explicit Pages(TstRecorderPages* test);
+    QTimer yt, xy, dd;
+    YtPage ytPage;
+    XyPage xyPage;
+    BitPage bitPage;
+};
+
 class TstRecorderPages : public QObject {
     Q_OBJECT
 private slots:
@@ -54,13 +65,22 @@ private slots:
     void rightShiftToldApartByNativeKey();
     void windowWiresRecorders();
 
-private:
+public:
     RecorderPage::Frame frame(QTimer* timer);
+
+private:
     QStringList m_status;
     bool m_ctrl = false;
     bool m_rightShift = false;
     int m_folderDialogs = 0;
 };
+
+Pages::Pages(TstRecorderPages* test) : ytPage(test->frame(&yt)), xyPage(test->frame(&xy)), bitPage(test->frame(&dd))
+{
+    ytPage.Setup();
+    xyPage.Setup();
+    bitPage.Setup();
+}
 
 RecorderPage::Frame TstRecorderPages::frame(QTimer* timer)
 {
@@ -95,13 +115,8 @@ void TstRecorderPages::cleanup()
 
 void TstRecorderPages::controlsAtStart()
 {
-    QTimer yt, xy, dd;
-    YtPage ytPage(frame(&yt));
-    XyPage xyPage(frame(&xy));
-    BitPage bitPage(frame(&dd));
-    ytPage.Setup();
-    xyPage.Setup();
-    bitPage.Setup();
+    Pages pages(this);
+    auto& [yt, xy, dd, ytPage, xyPage, bitPage] = pages;
 
     const QStringList spans = items(ytPage.Timeyt);
     QCOMPARE(spans.size(), 23);
@@ -129,10 +144,10 @@ void TstRecorderPages::controlsAtStart()
     QCOMPARE(ytPage.LabelYTA->x(), 488);
     QCOMPARE(ytPage.LabelYTC->x(), 624);
 
-    RecorderPage* pages[] = {&ytPage, &xyPage, &bitPage};
+    RecorderPage* all[] = {&ytPage, &xyPage, &bitPage};
     const char* prefixes[] = {"yt", "xy", "dd"};
     for (int i = 0; i < 3; ++i) {
-        RecorderPage* p = pages[i];
+        RecorderPage* p = all[i];
         const QString prefix = QLatin1String(prefixes[i]);
         QCOMPARE(p->startButton()->text(), QString("&Start"));
         QCOMPARE(p->startButton()->objectName(), "Button" + prefix.toUpper());
@@ -271,13 +286,8 @@ void TstRecorderPages::autoSaveIgnoresHeldKeys()
 
 void TstRecorderPages::ctrlOnStartStopChoosesFolderOnly()
 {
-    QTimer yt, xy, dd;
-    YtPage ytPage(frame(&yt));
-    XyPage xyPage(frame(&xy));
-    BitPage bitPage(frame(&dd));
-    ytPage.Setup();
-    xyPage.Setup();
-    bitPage.Setup();
+    Pages pages(this);
+    auto& [yt, xy, dd, ytPage, xyPage, bitPage] = pages;
     m_ctrl = true;
     ytPage.ButtonYTClick();
     QTest::mouseClick(xyPage.startButton(), Qt::LeftButton);
