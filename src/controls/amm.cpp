@@ -128,7 +128,7 @@ void TAnal::Paint()
 
 QImage TAnal::image()
 {
-    if (m_image.size() != size())
+    if (!PictureFits(m_image, this))
         render();
     return m_image;
 }
@@ -138,8 +138,8 @@ void TAnal::render()
     ++m_paintCount;
     const int W = width();
     const int H = height();
-    if (m_image.size() != size())
-        m_image = QImage(size(), QImage::Format_RGB32);
+    if (!PictureFits(m_image, this))
+        m_image = NewPicture(this);
     if (m_image.isNull())
         return;
 
@@ -201,12 +201,12 @@ void TAnal::render()
     DrawTextOpaque(p, QPoint(cx - 3 * static_cast<int>(digits.length()), half + 10), digits, textColor, m_bbColor);
 }
 
-void TAnal::paintEvent(QPaintEvent* event)
+void TAnal::paintEvent(QPaintEvent*)
 {
-    if (m_image.size() != size())
+    if (!PictureFits(m_image, this))
         render();
     QPainter p(this);
-    p.drawImage(event->rect().topLeft(), m_image, event->rect());
+    p.drawImage(QPoint(0, 0), m_image);  // clipped to the region to update
 }
 
 void TAnal::changeEvent(QEvent* event)

@@ -56,7 +56,8 @@ public:
     // The paint routine: draws the meter into the off-screen image at the widget's current size
     // and schedules the image's display. Works without the widget being shown.
     void Paint();
-    // The meter's picture as last drawn (drawn first if the size changed since).
+    // The meter's picture as last drawn (drawn first if the size or the screen's device pixel
+    // ratio changed since), at that ratio: size() times the ratio in pixels.
     QImage image();
     // How many times the picture has been drawn: a setter that accepts a change adds one.
     int paintCount() const { return m_paintCount; }

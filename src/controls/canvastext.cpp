@@ -1,7 +1,9 @@
 #include "canvastext.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <cmath>
 
 int RoundHalfEven(double v)
@@ -36,4 +38,27 @@ void DrawTextOpaque(QPainter& p, QPoint topLeft, const QString& text,
     p.drawText(QPoint(topLeft.x(), topLeft.y() + fm.ascent()), text);
     p.setClipping(false);
     p.setPen(oldPen);
+}
+
+namespace {
+QSize picturePixels(const QWidget* widget)
+{
+    return (QSizeF(widget->size()) * widget->devicePixelRatioF()).toSize();
+}
+}  // namespace
+
+bool PictureFits(const QImage& picture, const QWidget* widget)
+{
+    if (widget->size().isEmpty())
+        return picture.isNull();
+    return picture.size() == picturePixels(widget) && picture.devicePixelRatio() == widget->devicePixelRatioF();
+}
+
+QImage NewPicture(const QWidget* widget)
+{
+    if (widget->size().isEmpty())
+        return QImage();
+    QImage picture(picturePixels(widget), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(widget->devicePixelRatioF());
+    return picture;
 }

@@ -4,7 +4,9 @@
 #include <QPoint>
 #include <QString>
 
+class QImage;
 class QPainter;
+class QWidget;
 
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4), as the
 // controls' geometry requires. Values beyond +-32767 are clamped: nothing drawn that far off
@@ -20,3 +22,10 @@ QString ControlsFontFamily();
 // clipped to the cell. The painter must have no clipping of its own.
 void DrawTextOpaque(QPainter& p, QPoint topLeft, const QString& text,
                     const QColor& color, const QColor& background);
+
+// The controls' backing pictures hold the widget's size at its screen's device pixel ratio, so
+// that a scaled screen (a projector at 150 %) shows lines and texts drawn at full resolution.
+// Drawing on them uses the widget's coordinates; at ratio 1 a unit is one pixel.
+bool PictureFits(const QImage& picture, const QWidget* widget);
+// A new picture for the widget's current size and ratio (null for an empty widget).
+QImage NewPicture(const QWidget* widget);

@@ -140,7 +140,7 @@ void TDiagramm::endPainter()
 
 void TDiagramm::ensurePicture()
 {
-    if (!m_inPaint && m_renderedSize != size())
+    if (!m_inPaint && (m_renderedSize != size() || !PictureFits(m_image, this)))
         render();
 }
 
@@ -175,18 +175,19 @@ void TDiagramm::render()
     m_width = width() - m_borderLeft - m_borderRight;
     m_height = height() - m_borderTop - m_borderBottom;
 
-    if (m_image.size() != size()) {
+    if (!PictureFits(m_image, this)) {
         endPainter();
-        m_image = size().isEmpty() ? QImage() : QImage(size(), QImage::Format_RGB32);
+        m_image = NewPicture(this);
     }
 
     m_canvas.Brush.Color = m_color;
     m_canvas.Pen.Width = m_gridPenWidth;
     m_canvas.Pen.Color = m_colorGrid;
     if (!m_image.isNull()) {
+        endPainter();
+        m_image.fill(m_color);  // every pixel, also the last partial one at a fractional ratio
         QPainter& p = painter();
         p.setFont(font());
-        p.fillRect(m_image.rect(), m_color);
         drawAxes(m_xmin, m_xmax, m_xdiv, m_ymin, m_ymax, m_ydiv);
     }
 
@@ -199,14 +200,14 @@ void TDiagramm::render()
     m_inPaint = false;
 }
 
-void TDiagramm::paintEvent(QPaintEvent* event)
+void TDiagramm::paintEvent(QPaintEvent*)
 {
     // A resize (the chart fills its panel) changes the plot rectangle: that needs a paint too.
-    if (m_repaintPending || m_renderedSize != size())
+    if (m_repaintPending || m_renderedSize != size() || !PictureFits(m_image, this))
         render();
     endPainter();
     QPainter w(this);
-    w.drawImage(event->rect().topLeft(), m_image, event->rect());
+    w.drawImage(QPoint(0, 0), m_image);  // clipped to the region to update
 }
 
 void TDiagramm::changeEvent(QEvent* event)
@@ -425,14 +426,20 @@ void TDiagramm::drawShape(const QRect* ellipse, const QLine* lines, int count)
     for (int i = 0; i < count; ++i)
         bounds |= QRect(lines[i].p1(), lines[i].p2()).normalized();
     const int margin = std::max(1, m_canvas.Pen.Width) + 1;
-    bounds = bounds.adjusted(-margin, -margin, margin, margin).intersected(m_image.rect());
-    if (bounds.isEmpty())
+    bounds = bounds.adjusted(-margin, -margin, margin, margin);
+    // The same area in the picture's pixels, which are smaller than a unit above ratio 1.
+    const qreal ratio = m_image.devicePixelRatio();
+    const QRect pixels = QRectF(QPointF(bounds.topLeft()) * ratio, QSizeF(bounds.size()) * ratio)
+                             .toAlignedRect()
+                             .intersected(m_image.rect());
+    if (pixels.isEmpty())
         return;
-    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
-        lp.translate(-bounds.topLeft());
+        lp.translate(-QPointF(pixels.topLeft()) / ratio);
         lp.setPen(pen);
         if (ellipse) {
             lp.setBrush(brush);
@@ -443,7 +450,7 @@ void TDiagramm::drawShape(const QRect* ellipse, const QLine* lines, int count)
     endPainter();
     for (int y = 0; y < layer.height(); ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        QRgb* dst = reinterpret_cast<QRgb*>(m_image.scanLine(bounds.top() + y)) + bounds.left();
+        QRgb* dst = reinterpret_cast<QRgb*>(m_image.scanLine(pixels.top() + y)) + pixels.left();
         for (int x = 0; x < layer.width(); ++x) {
             if (qAlpha(src[x]) != 0)
                 dst[x] ^= src[x] & 0x00FFFFFF;

@@ -153,7 +153,8 @@ public:
     // True from an accepted property change until the next paint.
     bool repaintPending() const { return m_repaintPending; }
     // The picture the chart shows at this moment, live drawing included (painted first if there
-    // is none yet at the current size).
+    // is none yet at the current size). It has the screen's device pixel ratio: size() times the
+    // ratio in pixels, with the ratio set, so it is exported as sharp as it is shown.
     QImage picture();
     // How many paints have run.
     int paintCount() const { return m_paintCount; }
