@@ -10,6 +10,7 @@ PKGS=(
   gcc-avr avr-libc binutils-avr arduino-core-avr avrdude
   libsimavr-dev simavr libelf-dev
   socat
+  dpkg-dev file
 )
 missing=()
 for p in "${PKGS[@]}"; do
