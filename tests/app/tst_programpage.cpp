@@ -18,6 +18,7 @@
 #include "lbrovant1.h"
 #include "programfile.h"
 #include "programpage.h"
+#include "xypage.h"
 
 using Lines = QList<QByteArray>;
 
@@ -112,6 +113,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void composeRunSaveClearOpen();
+    void schreibePressesRecorderButtons();
 
 private:
     QTemporaryDir m_dir;
@@ -602,6 +604,37 @@ void TstProgramPage::composeRunSaveClearOpen()
     QVERIFY(p->OpenProgramFile(path));
     QCOMPARE(p->ListBox1real.lines, program);
     QCOMPARE(w.windowTitle(), "Brovant - " + path);
+}
+
+void TstProgramPage::schreibePressesRecorderButtons()
+{
+    TForm1 w;
+    ProgramPage* p = w.programPage;
+    // The key state the earlier Ctrl+N left behind is cleared: with Ctrl held, a recorder's button
+    // only asks for a folder.
+    QTest::keyClick(p->ListBox1p, Qt::Key_Down);
+    QVERIFY(!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+    p->ListBox1real.lines = {"PROGRAMM", " Schreibe TY-Schreiber und Bit-Schreiber", " Schreibe XY-Schreiber", "ENDE."};
+    p->RefreshProgramView();
+    p->ButtonRUNClick();
+    p->TimerRunTimer();
+    p->TimerRunTimer();
+    QVERIFY(w.YTtimer->isActive());
+    QVERIFY(w.DDTimer->isActive());
+    QVERIFY(!w.xyPage->recording());
+    p->TimerRunTimer();
+    QVERIFY(w.xyPage->recording());
+    QVERIFY(w.xytimer->isActive());
+    QCOMPARE(p->Memo1p->toPlainText(), QString("TY-SCHREIBER UND BIT-SCHREIBER \nXY-SCHREIBER "));
+    // The next run clicks the buttons again: the recordings stop.
+    p->TimerRunTimer();
+    QVERIFY(!p->isRunning());
+    p->ButtonRUNClick();
+    for (int i = 0; i < 4; ++i)
+        p->TimerRunTimer();
+    QVERIFY(!w.YTtimer->isActive());
+    QVERIFY(!w.DDTimer->isActive());
+    QVERIFY(!w.xyPage->recording());
 }
 
 QTEST_MAIN(TstProgramPage)
