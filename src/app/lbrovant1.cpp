@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -61,7 +62,19 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text);"
         " margin-top: 0px; }"));
 
-    startPage = new StartPage;
+    StartPage::Frame start;
+    start.timerScroll = TimerScroll;
+    start.setStatus = [this](const QString& t) { SetStatus(t); };
+    start.portName = [this] {
+        QStringList names;
+        for (const QListWidgetItem* item : ioPanel->ListBoxCOM->selectedItems())
+            names << item->text();
+        return names.join(QStringLiteral("\r\n"));
+    };
+    start.connect = [this] { ioPanel->Button1Click(); };
+    start.showIoTab = [this] { PageControl1->setCurrentIndex(kIoTab); };
+    start.scrollRestartTop = [this] { return ioPanel->Panel1->height(); };
+    startPage = new StartPage(start);
     TabSheet1 = startPage;
     IoPanel::Frame frame;
     frame.timer2 = Timer2;
@@ -132,6 +145,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setProgramMenuVisible(false);
 
     connect(TimerCOM, &QTimer::timeout, ioPanel, &IoPanel::Timer1Timer);
+    connect(TimerScroll, &QTimer::timeout, startPage, &StartPage::TimerScrollTimer);
     connect(Timer2, &QTimer::timeout, ioPanel, &IoPanel::Timer2Timer);
     connect(YTtimer, &QTimer::timeout, ytPage, &YtPage::YTtimerTimer);
     connect(xytimer, &QTimer::timeout, xyPage, &XyPage::xytimerTimer);

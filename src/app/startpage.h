@@ -1,18 +1,59 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
+class QFileDialog;
+class QFrame;
 class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
 
-// The tab "&Brovant": the program's title page.
+// The tab "&Brovant": the program's title page with the button that sets up an Arduino Uno R3
+// as the measurement interface. The scrolling information text, the second link, the upload log
+// and the hex-to-source button are hidden in normal use.
 class StartPage : public QWidget {
     Q_OBJECT
 public:
-    explicit StartPage(QWidget* parent = nullptr);
+    // What the page needs of the main window.
+    struct Frame {
+        QTimer* timerScroll = nullptr;                   // drives the information text
+        std::function<void(const QString&)> setStatus;   // replaces the status line text
+        std::function<QString()> portName;               // the selected entries of the port list
+        std::function<bool()> ctrlHeld;                  // state of the Ctrl key
+        std::function<void()> connect;                   // "Seriell verbinden"
+        std::function<void()> showIoTab;                 // brings the I/O tab to the front
+        std::function<int()> scrollRestartTop;           // where the text re-enters: meter panel A's height
+    };
+
+    explicit StartPage(const Frame& frame, QWidget* parent = nullptr);
     void setVersionText(const QString& text);
     QString versionText() const { return m_versionText; }
 
-    QLabel *Label3, *Label11, *LabelVersion;
+    // Handlers.
+    void Button3Click();
+    void Label10Click();
+    void Label12Click();
+    void LabelScrollClick();
+    void TimerScrollTimer();
+    void Hex2PasClick();
+
+    // The question asked before the upload, with CR as line break.
+    static QString UploadQuestion(const QString& port);
+
+    // Controls, reachable for the window and for tests.
+    QLabel *Label3, *Label11, *LabelVersion, *Label10, *Label12, *LabelScroll;
+    QPushButton *Button3, *Hex2Pas;
+    QFrame* PanelScroll;
+    QPlainTextEdit* dmemo;
+    QFileDialog* OpenDialogHEX;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    Frame m_frame;
     QString m_versionText;
+    bool m_uploading = false;
 };

@@ -1,7 +1,32 @@
 #include "connect.h"
+#include <QThread>
 #include "commands.h"
 #include "interfacelink.h"
 #include "portfailure.h"
+
+namespace {
+// A board that resets when its port is opened (an Arduino Uno: the driver raises DTR on open)
+// runs its bootloader first, which swallows the input read. Such a board is asked again a few
+// times with a short reply wait, for about a second more. Optiboot leaves for the firmware
+// 16 ms after a byte that follows an unknown command (and a byte at 9600 baud arrives at its
+// 115200 baud as two), so a Uno answers one of the first asks.
+constexpr int kBoardStartAsks = 6;
+constexpr int kBoardStartReplyMs = 150;  // the firmware answers within about 20 ms
+
+int32_t askWhileBoardStarts()
+{
+    int32_t r = -1;
+    for (int i = 0; i < kBoardStartAsks && r < 0; ++i)
+        r = InterfaceLink::ProbeInputs(kBoardStartReplyMs);
+    if (r >= 0) {
+        // The answer may have been the late one to the ask before; the answer to the last ask
+        // would then come now and be taken for the reply to the next command.
+        QThread::msleep(kBoardStartReplyMs);
+        InterfaceLink::PurgeInput();
+    }
+    return r;
+}
+}  // namespace
 
 QString DetectDevice()
 {
@@ -55,8 +80,15 @@ ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
     } else {
         opened = OpenPortWithSettings(port);
     }
-    PurgeInput();
-    ReadInputs();  // sets Connected when the device answers
+    if (opened) {
+        int32_t r = ProbeInputs();  // sets Connected when the device answers
+        // Not on the Ctrl path: its 19200 baud is meant for interfaces that do not reset.
+        if (r < 0 && !ctrlHeld)
+            r = askWhileBoardStarts();
+        CheckReply(r);
+    } else {
+        ReadInputs();  // no port: a simulated read, which leaves the link unconnected
+    }
     bool c = IsConnected();
     if (opened && c)
         result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ")

@@ -16,5 +16,8 @@ struct ConnectResult {
 // file's line parameters (or 19200 8N2 with Ctrl held, after `showParameters` was shown the port and
 // parameters), a second attempt at 9600 8N1 with DTR on for a Pi Pico, identification, and closing
 // the port again when nothing answered. The caller re-sends the outputs afterwards.
+// Without Ctrl, a first attempt that gets no answer asks again a few times on the same port
+// before it gives up, so that a board which resets on open (an Arduino Uno) is found once its
+// firmware runs; this costs a silent port about 0.9 s more.
 ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
                                  const std::function<void(const QString&)>& showParameters = {});

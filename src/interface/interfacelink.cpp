@@ -13,7 +13,6 @@ uint8_t g_lastAnalogOut = 0;
 double g_simulationFactor = 1.0;
 
 constexpr int kReplyPauseMs = 5;      // the device needs a moment before its reply is read
-constexpr int kReplyTimeoutMs = 500;  // total wait for the one reply byte
 
 // Rounds half to even, like the simulation's integer conversion.
 int32_t roundHalfEven(double v)
@@ -83,13 +82,26 @@ void SendByte(uint8_t value)
         g_port->Write(&value, 1);  // the count written is not needed by any caller
 }
 
-int32_t ReceiveByte()
+void SetPortRTS(bool on)
+{
+    if (g_port)
+        g_port->SetRTS(on);
+}
+
+namespace {
+int32_t receiveByteWithin(int timeoutMs)
 {
     QThread::msleep(kReplyPauseMs);
     if (!g_port)
         return -1;
     uint8_t b = 0;
-    return g_port->ReadWithTimeout(&b, 1, kReplyTimeoutMs) == 1 ? int32_t(b) : -1;
+    return g_port->ReadWithTimeout(&b, 1, timeoutMs) == 1 ? int32_t(b) : -1;
+}
+}  // namespace
+
+int32_t ReceiveByte()
+{
+    return receiveByteWithin(ReplyTimeoutMs);
 }
 
 void CheckReply(int32_t reply)
@@ -120,16 +132,24 @@ int32_t ReadAnalog(int32_t channel)
     return r;
 }
 
+int32_t ProbeInputs(int timeoutMs)
+{
+    if (!g_port)
+        return -1;
+    PurgeInput();
+    SendByte(HardwareSettings().din);
+    const int32_t r = receiveByteWithin(timeoutMs);
+    g_connected = r >= 0;  // the only place where the link becomes connected
+    if (r >= 0)
+        g_lastInputs = static_cast<uint8_t>(r);
+    return r;
+}
+
 int32_t ReadInputs()
 {
     if (g_port) {
-        PurgeInput();
-        SendByte(HardwareSettings().din);
-        const int32_t r = ReceiveByte();
-        g_connected = r >= 0;  // the only place where the link becomes connected
+        const int32_t r = ProbeInputs(ReplyTimeoutMs);
         CheckReply(r);
-        if (r >= 0)
-            g_lastInputs = static_cast<uint8_t>(r);
         return r;
     }
     // Simulation: the lamps show the bit pattern of the simulated input A.

@@ -9,6 +9,8 @@
 // connected and by a built-in simulation otherwise; writes are remembered and sent only while connected.
 namespace InterfaceLink {
 
+constexpr int ReplyTimeoutMs = 500;  // how long ReceiveByte waits for a reply, after its 5-ms pause
+
 bool IsConnected();
 bool IsPortOpen();  // a port is held (PortHandle is not none)
 uint8_t LastOutputs();
@@ -24,12 +26,17 @@ void ClosePort();
 void PurgeInput();
 void PurgeOutput();
 void SetPortDTR(bool on);
+void SetPortRTS(bool on);
 void SendByte(uint8_t value);
 int32_t ReceiveByte();      // 5 ms pause, then one byte within 500 ms; -1 on timeout or with no port
 void CheckReply(int32_t reply);
 
 int32_t ReadAnalog(int32_t channel);  // 1 = A, 2 = B; 0..255 from the device, 0..254 simulated, -1 on loss
 int32_t ReadInputs();
+// The input read of the connect sequence on an open port: like ReadInputs, but it waits only
+// `timeoutMs` for the reply, and a missing reply leaves the port open (and the link not
+// connected), so the caller can ask again on the same port. -1 with no port or no reply.
+int32_t ProbeInputs(int timeoutMs = ReplyTimeoutMs);
 void WriteOutputs(uint8_t value);
 void WriteAnalogOut(uint8_t value);
 

@@ -19,6 +19,10 @@ namespace {
 constexpr uint8_t kSlider = 128;  // analog-output value re-sent after connecting
 constexpr uint8_t kToggles = 5;   // output byte re-sent after connecting
 constexpr int kTimeoutMs = 505;   // one unanswered exchange: the 5-ms pause plus the 500-ms wait
+// A first attempt without an answer asks again this often, 5 + 150 ms each, for a board that
+// resets when its port is opened.
+constexpr int kBoardStartAsks = 6;
+constexpr int kBoardStartAskMs = 155;
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -89,6 +93,8 @@ private slots:
     void connectPaths();
     void analogCommandBytesOutliveTheConnection();
     void picoAnswersOnlyWithDtrOn();
+    void boardThatResetsOnOpen_data();
+    void boardThatResetsOnOpen();
     void ctrlPath_data();
     void ctrlPath();
     void probe_data();
@@ -135,9 +141,9 @@ void TstConnect::connectPaths_data()
     QTest::newRow("c-control: type 20")
         << QStringList{"--variant", "c-control"} << named + "C-Control" << true << true << 1
         << bytes({211, 211, 13, 1}) + resend + pollDefault << QList<int>{100, 200, 255};
-    QTest::newRow("silent: both attempts fail, nothing re-sent")
+    QTest::newRow("silent: both attempts fail, the first asking again for a starting board")
         << QStringList{"--variant", "silent"} << QStringLiteral(" Hardware an %1 nicht erkannt, nur Simulationswerte.")
-        << false << false << 2 << bytes({211, 211}) << QList<int>{};
+        << false << false << 2 << QByteArray(2 + kBoardStartAsks, char(211)) << QList<int>{};
     QTest::newRow("answers only the first input read")
         << QStringList{"--variant", "once"} << named + "Simulation" << true << false << 1 << bytes({211, 211})
         << QList<int>{};
@@ -172,8 +178,11 @@ void TstConnect::connectPaths()
     QCOMPARE(InterfaceLink::IsConnected(), linkStaysUp);
     QCOMPARE(InterfaceLink::IsPortOpen(), linkStaysUp);
     // Each unanswered exchange costs about 505 ms; answered ones take milliseconds.
-    QVERIFY2(took >= timeouts * (kTimeoutMs - 10) && took < timeouts * kTimeoutMs + 450,
-             qPrintable(QString("%1 ms for %2 timeouts").arg(took).arg(timeouts)));
+    // Without any answer, the first attempt also asks again for a board that is still starting.
+    const int asks = connected || device.isEmpty() ? 0 : kBoardStartAsks;
+    const int least = timeouts * (kTimeoutMs - 10) + asks * (kBoardStartAskMs - 5);
+    QVERIFY2(took >= least && took < least + asks * 15 + 450,
+             qPrintable(QString("%1 ms for %2 timeouts and %3 asks").arg(took).arg(timeouts).arg(asks)));
 
     // What the connect button does next: the slider value, then the toggles' byte when connected.
     InterfaceLink::WriteAnalogOut(kSlider);
@@ -246,10 +255,62 @@ void TstConnect::picoAnswersOnlyWithDtrOn()
     QVERIFY(InterfaceLink::IsConnected());
     QVERIFY(dev->line.dtr);  // DTR stays on
     QCOMPARE(dev->opens, 2);
-    QCOMPARE(baudPerInputRead, (QList<int>{38400, 9600}));
+    // The first attempt also asks again in case a board is starting; the second opens anew.
+    QCOMPARE(baudPerInputRead, QList<int>(1 + kBoardStartAsks, 38400) << 9600);
     QCOMPARE(dev->line.stopBits, 1);
-    QCOMPARE(dev->written, bytes({211, 211}));  // no identification in this case
+    QCOMPARE(dev->written, QByteArray(2 + kBoardStartAsks, char(211)));  // no identification in this case
     QCOMPARE(InterfaceLink::ReadInputs(), 0x5A);
+}
+
+void TstConnect::boardThatResetsOnOpen_data()
+{
+    QTest::addColumn<int>("swallowed");  // bytes lost to the bootloader after every open
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("opens");
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray din(1, char(211));
+    QTest::newRow("found by asking again on the same port")
+        << 3 << false << " Hardware an COM3 verhält sich wie ein Arduino mit Talvex-Script" << 1
+        << din.repeated(3 + 1) + din + bytes({13});
+    QTest::newRow("still starting after the last ask: the second attempt opens anew")
+        << 1 + kBoardStartAsks << false << " Hardware an COM3 nicht erkannt, nur Simulationswerte." << 2
+        << din.repeated(1 + kBoardStartAsks + 1);
+    QTest::newRow("ctrl: no asking again at 19200 baud")
+        << 1 << true << " Hardware an COM3 nicht erkannt, nur Simulationswerte." << 2 << din.repeated(2);
+}
+
+void TstConnect::boardThatResetsOnOpen()
+{
+    // Every open resets the board into its bootloader, which swallows the first bytes.
+    QFETCH(int, swallowed);
+    QFETCH(bool, ctrl);
+    QFETCH(QString, status);
+    QFETCH(int, opens);
+    QFETCH(QByteArray, sent);
+    auto dev = lineDevice([](const ScriptedLine&) { return true; });
+    auto respond = dev->respond;
+    auto lost = std::make_shared<int>(0);
+    auto opensSeen = std::make_shared<int>(0);
+    ScriptedDevice* device = dev.get();
+    dev->respond = [=](uint8_t b, const ScriptedLine& line) {
+        if (*opensSeen != device->opens) {  // opened anew: reset
+            *opensSeen = device->opens;
+            *lost = 0;
+        }
+        if (*lost < swallowed) {
+            ++*lost;
+            return QByteArray();
+        }
+        return respond(b, line);
+    };
+    ScriptedOpener opener(dev);
+
+    const ConnectResult r = ConnectAndIdentify("COM3", ctrl, [](const QString&) {});
+    QCOMPARE(r.status, status);
+    QCOMPARE(dev->opens, opens);
+    QCOMPARE(dev->written, sent);
 }
 
 void TstConnect::ctrlPath_data()

@@ -47,6 +47,7 @@ constexpr uint16_t MCUSR = 0x54;
 constexpr uint8_t PORF = 1 << 0, EXTRF = 1 << 1;
 constexpr uint16_t WDTCSR = 0x60;
 constexpr uint8_t WDE = 1 << 3;
+constexpr uint8_t WDRF = 1 << 3;  // in MCUSR
 constexpr uint16_t UCSR0A = 0xC0, UBRR0L = 0xC4, UBRR0H = 0xC5;
 constexpr uint8_t U2X0 = 1 << 1;
 
@@ -195,6 +196,7 @@ private:
     void externalReset();
     void reboot(uint8_t resetFlags);
     void handOverToApplication();
+    void watchdogWait();
 
     void advance();
     void serviceIo(int timeoutMs);
@@ -249,6 +251,7 @@ private:
     std::deque<UartEvent> m_uartLog;
     int m_resets = 0;
     int m_handOvers = 0;
+    avr_cycle_count_t m_watchdogWaitSince = 0;  // 0: the code is not waiting for the watchdog
 
     void (*m_coreReset)(avr_t*) = nullptr;
     static VirtualUno* s_instance;  // for the core's reset hook, which has no parameter
@@ -489,6 +492,34 @@ void VirtualUno::handOverToApplication()
     m_handOvers++;
 }
 
+// A jump to itself with the watchdog running waits for the watchdog reset; optiboot does so to
+// leave for the application 16 ms after a byte out of protocol. simavr keeps a running watchdog
+// at its earlier timeout (1 s) when the code shortens it, so the bench resets the core after the
+// timeout the code set, as the chip does.
+void VirtualUno::watchdogWait()
+{
+    constexpr uint16_t JUMP_TO_ITSELF = 0xCFFF;  // rjmp .-2
+    const uint8_t wdtcsr = m_avr->data[WDTCSR];
+    const bool waiting = m_avr->pc + 1 <= m_avr->flashend
+                         && (m_avr->flash[m_avr->pc] | (m_avr->flash[m_avr->pc + 1] << 8)) == JUMP_TO_ITSELF
+                         && (wdtcsr & WDE);
+    if (!waiting) {
+        m_watchdogWaitSince = 0;
+        return;
+    }
+    if (m_watchdogWaitSince == 0) {
+        m_watchdogWaitSince = m_avr->cycle;
+        return;
+    }
+    // WDP3 is bit 5, WDP2..0 bits 2..0; the timeout is 2048 << WDP cycles of the 128-kHz oscillator.
+    const unsigned wdp = (wdtcsr & 0x07) | ((wdtcsr >> 2) & 0x08);
+    const avr_cycle_count_t timeout = avr_cycle_count_t(2048u << wdp) * (CPU_HZ / 128000);
+    if (m_avr->cycle - m_watchdogWaitSince >= timeout) {
+        m_watchdogWaitSince = 0;
+        reboot(WDRF);
+    }
+}
+
 void VirtualUno::noSleep(avr_t*, avr_cycle_count_t) {}
 
 // ---- UART -------------------------------------------------------------------------------
@@ -699,6 +730,7 @@ void VirtualUno::advance()
     while (m_avr->cycle < target && !m_quit) {
         const bool wasInBootloader = m_avr->pc >= BOOT_START;
         const int state = avr_run(m_avr);
+        watchdogWait();
         if (wasInBootloader && m_avr->pc < BOOT_START && m_options.withBootloader) {
             // The bootloader leaves for the application. Debian's optiboot is 532 bytes long,
             // 20 more than the boot section holds: its appStart (watchdog off, jump to 0) lies
