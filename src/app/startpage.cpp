@@ -220,6 +220,12 @@ void StartPage::Button3Click()
     m_uploading = true;
     const UploadResult result = UploadFirmware(port, BuiltInFirmwareLines(), hooks);
     m_uploading = false;
+    if (result.end == UploadEnd::PortError) {
+        // The status line says only "Schnittstellen-Fehler!"; the box says why and what helps.
+        QMessageBox box(QMessageBox::Warning, window()->windowTitle(), result.openFailure, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
     if (result.connectsRun && m_frame.showIoTab)
         m_frame.showIoTab();
 }

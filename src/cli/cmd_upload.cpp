@@ -73,7 +73,7 @@ int run(const QStringList& args)
     case UploadEnd::PageFailed:
         return 3;
     case UploadEnd::PortError:
-        Err() << "brovant-cli upload: Schnittstelle " << port << " lässt sich nicht öffnen" << Qt::endl;
+        Err() << result.openFailure << Qt::endl;
         return 1;
     default:
         return 1;

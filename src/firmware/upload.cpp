@@ -4,6 +4,7 @@
 #include <cctype>
 #include "firmwarelines.h"
 #include "interfacelink.h"
+#include "portfailure.h"
 #include "stk500.h"
 
 namespace {
@@ -190,6 +191,7 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
     if (!OpenPort(port, kBaud, 8, 1)) {
         status(QStringLiteral("Schnittstellen-Fehler!"));
         result.end = UploadEnd::PortError;
+        result.openFailure = LastPortOpenFailureReason(port);
         return result;
     }
     log(QStringLiteral("Schnittstelle geöffnet."));

@@ -51,6 +51,7 @@ struct UploadResult {
     int pageCount = 0;
     bool connectsRun = false;  // the upload finished and the connects ran (Ctrl was not held)
     bool connected = false;    // the last connect found a device
+    QString openFailure;       // why the port could not be opened (PortError), for the user
 };
 
 // Writes the image onto the board at `port` (the whole firmware upload after the user's

@@ -13,6 +13,7 @@
 #include "interfacelink.h"
 #include "iopanel.h"
 #include "lbrovant1.h"
+#include "portfailure.h"
 #include "startpage.h"
 #include "virtualuno.h"
 
@@ -54,6 +55,7 @@ private slots:
     void scrollerClicks();
     void scrollerWraps();
     void uploadCancelled();
+    void uploadToAPortThatCannotBeOpened();
     void uploadFromTheStartPage();
     void connectButtonWithABoardThatResetsOnOpen();
 };
@@ -135,6 +137,23 @@ void TstStartPage::uploadCancelled()
     QCOMPARE(cancel.texts.size(), 1);
     QCOMPARE(w.StatusText(), status);
     QCOMPARE(w.startPage->dmemo->toPlainText(), QString("Debugger Hex-Loader"));
+    QCOMPARE(w.PageControl1->currentIndex(), 0);
+}
+
+void TstStartPage::uploadToAPortThatCannotBeOpened()
+{
+    TForm1 w;
+    const QString port = "/dev/brovant-no-such-port";
+    selectPort(w, port);
+    w.PageControl1->setCurrentIndex(0);
+    BoxAnswerer ok(QMessageBox::Ok);
+    w.startPage->Button3->click();
+    // The question, then why the port could not be opened.
+    QCOMPARE(ok.texts.size(), 2);
+    QCOMPARE(ok.texts.at(1), LastPortOpenFailureReason(port));
+    QVERIFY(ok.texts.at(1).contains(port));
+    QCOMPARE(w.StatusText(), QString("Schnittstellen-Fehler!"));
+    QCOMPARE(w.startPage->dmemo->toPlainText(), QString());  // cleared, nothing logged
     QCOMPARE(w.PageControl1->currentIndex(), 0);
 }
 

@@ -2,7 +2,9 @@
 // every path, what the board receives, and how the image is cut into flash pages.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "interfacelink.h"
@@ -75,6 +77,8 @@ private slots:
     void builtInImagePages();
     void readHexImage_data();
     void readHexImage();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestFirmwareUpload::paths_data()
@@ -279,6 +283,85 @@ void TestFirmwareUpload::readHexImage()
         return;
     }
     QVERIFY2(message.startsWith(path) && message.endsWith(error), qPrintable(message));
+}
+
+void TestFirmwareUpload::commandLine_data()
+{
+    QTest::addColumn<ScriptedBootloader::Script>("script");
+    QTest::addColumn<QStringList>("args");    // PORT: the bootloader's port; IMAGE: the crossing image
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("tail");    // the last lines of standard output; %1: the port
+    QTest::addColumn<QString>("err");         // a text standard error must contain
+    QTest::addColumn<int>("pages");           // pages the board received
+
+    const ScriptedBootloader::Script board;
+    const QString finished = "log: Übertragung beendet. Arduino als Interface bereit.";
+    const QString unknown = "status:  Hardware an %1 nicht erkannt, nur Simulationswerte.";
+    QTest::newRow("finished, no connect") << board << QStringList{"PORT", "--no-connect"} << 0
+                                          << QStringList{finished} << QString() << 21;
+    QTest::newRow("own image across page boundaries") << board << QStringList{"--image", "IMAGE", "PORT", "--no-connect"}
+                                                      << 0 << QStringList{finished} << QString() << 3;
+    // The bootloader stays: no firmware answers the three connects.
+    QTest::newRow("finished, the board does not answer")
+        << board << QStringList{"PORT"} << 1 << QStringList{finished, unknown, unknown, unknown} << QString() << 21;
+    ScriptedBootloader::Script refused;
+    refused.refusePage = 4;
+    QTest::newRow("broke off part-way")
+        << refused << QStringList{"PORT"} << 3
+        << QStringList{"status: Übertragung abgebrochen: 4 von 21 Seiten geschrieben.",
+                       "log: Übertragung abgebrochen: 4 von 21 Seiten geschrieben."}
+        << QString() << 4;
+    ScriptedBootloader::Script otherChip;
+    otherChip.signature = QByteArray("\x1E\x95\x14", 3);
+    QTest::newRow("wrong chip") << otherChip << QStringList{"PORT"} << 1 << QStringList{"status: Falsche Hardware."}
+                                << QString() << 0;
+    QTest::newRow("port cannot be opened")
+        << board << QStringList{"/dev/brovant-no-such-port"} << 1
+        << QStringList{"status: Schnittstelle /dev/brovant-no-such-port wird geöffnet...", "status: Schnittstellen-Fehler!"}
+        << QString("/dev/brovant-no-such-port") << 0;
+    QTest::newRow("image file missing") << board << QStringList{"PORT", "--image", "/nonexistent/x.hex"} << 1
+                                        << QStringList{} << QString("/nonexistent/x.hex") << 0;
+    QTest::newRow("no port") << board << QStringList{"--no-connect"} << 2 << QStringList{} << QString("Usage") << 0;
+    QTest::newRow("unknown option") << board << QStringList{"PORT", "--fast"} << 2 << QStringList{}
+                                    << QString("Usage") << 0;
+    QTest::newRow("--image without file") << board << QStringList{"PORT", "--image"} << 2 << QStringList{}
+                                          << QString("Usage") << 0;
+}
+
+void TestFirmwareUpload::commandLine()
+{
+    QFETCH(ScriptedBootloader::Script, script);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, tail);
+    QFETCH(QString, err);
+    QFETCH(int, pages);
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QTemporaryDir dir;
+    QFile image(dir.filePath("crossing.hex"));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write(crossingImage().join("\r\n").toLatin1() + "\r\n");
+    image.close();
+    const QString port = args.contains("PORT") ? pty.slaveName() : args.filter(QRegularExpression("^/dev/")).value(0);
+    args.replaceInStrings(QRegularExpression("^PORT$"), pty.slaveName());
+    args.replaceInStrings(QRegularExpression("^IMAGE$"), image.fileName());
+
+    ScriptedBootloader board(pty, script);
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    cli.start(QStringLiteral(BROVANT_CLI_PATH), QStringList{"upload"} + args);
+    QVERIFY(cli.waitForFinished(60000));
+    board.stop();
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString stdErr = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(cli.exitCode() == exitCode, qPrintable(out.join('\n') + '\n' + stdErr));
+    QCOMPARE(out.mid(out.size() - tail.size()), tail.replaceInStrings("%1", pty.slaveName()));
+    if (!out.isEmpty())
+        QCOMPARE(out.first(), "status: Schnittstelle " + port + " wird geöffnet...");
+    QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    QCOMPARE(board.pages.size(), pages);
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareUpload)
