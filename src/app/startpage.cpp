@@ -129,6 +129,11 @@ StartPage::StartPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_f
                         QStringLiteral("Zur Startseite von ") + WebLinks::Domain(), QRect(160, 380, 88, 13));
     Label10->setAlignment(Qt::AlignCenter);
     Label10->installEventFilter(this);
+    // The address decides the width; the label stays centred where it was laid out.
+    if (Label10->sizeHint().width() > Label10->width()) {
+        const int w = Label10->sizeHint().width();
+        Label10->setGeometry(Label10->geometry().center().x() - w / 2, Label10->y(), w, Label10->height());
+    }
 
     // Edges kept at their design distance when the page is larger or smaller than designed.
     const struct {
