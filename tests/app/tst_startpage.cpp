@@ -1,6 +1,8 @@
 // The start page: the scrolling information text, and setting up an Arduino Uno from it against
 // the simulated Uno; the connect button with a board that resets whenever its port is opened.
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -54,6 +56,7 @@ private slots:
     void pageAtStart();
     void scrollerClicks();
     void scrollerWraps();
+    void hex2PasWritesTheSourceNextToTheFile();
     void uploadCancelled();
     void uploadToAPortThatCannotBeOpened();
     void uploadFromTheStartPage();
@@ -124,6 +127,34 @@ void TstStartPage::scrollerWraps()
     QCOMPARE(text->y(), 137);
     p->TimerScrollTimer();
     QCOMPARE(text->y(), 136);
+}
+
+void TstStartPage::hex2PasWritesTheSourceNextToTheFile()
+{
+    QTemporaryDir dir;
+    const QString hex = dir.filePath("blink.hex");
+    QFile f(hex);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(":0400000001020304F2\r\n:00000001FF\r\n");
+    f.close();
+
+    TForm1 w;
+    QFileDialog* dialog = w.startPage->OpenDialogHEX;
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    QCOMPARE(dialog->windowTitle(), QString("Binär-Datei hochladen"));
+    QCOMPARE(dialog->nameFilters(), QStringList{"Arduino HEX-Dateien (*.hex)"});
+    QCOMPARE(dialog->defaultSuffix(), QString("hex"));
+    dialog->setDirectory(dir.path());
+    QTimer::singleShot(0, dialog, [dialog, hex] {
+        dialog->selectFile(hex);
+        QMetaObject::invokeMethod(dialog, "accept");  // as the dialog's open button does
+    });
+    w.startPage->Hex2PasClick();
+    QFile out(hex + ".pas");
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), QByteArray("Const lines: Array[0..1] of String = (\r\n"
+                                       "':0400000001020304F2',\r\n"
+                                       "':00000001FF');\r\n"));
 }
 
 void TstStartPage::uploadCancelled()
