@@ -23,6 +23,17 @@ double MixedBlockShare(const QImage& img)
         }
     return blocks ? double(mixed) / blocks : 0.0;
 }
+
+// A 300x200 chart on white, painted once.
+struct Chart {
+    TDiagramm d;
+    Chart()
+    {
+        d.resize(300, 200);
+        d.setColor(White);
+        d.Paint();
+    }
+};
 }  // namespace
 
 class TstControlsScaled : public QObject {
@@ -62,10 +73,8 @@ void TstControlsScaled::meterAtRatio2()
 
 void TstControlsScaled::chartAtRatio2()
 {
-    TDiagramm d;
-    d.resize(300, 200);
-    d.setColor(White);
-    d.Paint();
+    Chart c;
+    TDiagramm& d = c.d;
     const QImage img = d.picture();
     QCOMPARE(img.size(), QSize(600, 400));
     QCOMPARE(img.devicePixelRatio(), 2.0);
@@ -84,10 +93,8 @@ void TstControlsScaled::chartAtRatio2()
 
 void TstControlsScaled::xorAtRatio2()
 {
-    TDiagramm d;
-    d.resize(300, 200);
-    d.setColor(White);
-    d.Paint();
+    Chart c;
+    TDiagramm& d = c.d;
     const QImage before = d.picture();
     d.Canvas().Pen.Mode = TDiagramm::pmXor;
     d.DrawLine(0, 100, 100, 0);
