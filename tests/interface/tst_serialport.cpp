@@ -105,10 +105,17 @@ void TstSerialPort::systemPortsAsAFullEnumeration()
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         full << info.portName();
     QCOMPARE(ListSerialPorts(), full.join('\n'));
+    // Nothing changed: nothing enumerated. (Another program may change /dev meanwhile, which rightly
+    // counts; so a few rounds are allowed for one quiet one.)
+    bool quiet = false;
+    for (int round = 0; round < 3 && !quiet; ++round) {
+        const int enumerations = SystemPortEnumerations();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(ListSerialPorts(), full.join('\n'));
+        quiet = SystemPortEnumerations() == enumerations;
+    }
+    QVERIFY(quiet);
     const int enumerations = SystemPortEnumerations();
-    for (int i = 0; i < 5; ++i)
-        QCOMPARE(ListSerialPorts(), full.join('\n'));
-    QCOMPARE(SystemPortEnumerations(), enumerations);  // nothing changed: nothing enumerated
 
     const QString node = QStringLiteral("/dev/brovant-test-%1").arg(QCoreApplication::applicationPid());
     QFile f(node);
