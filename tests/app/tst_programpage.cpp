@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -114,6 +115,7 @@ private slots:
     void commandLine();
     void composeRunSaveClearOpen();
     void schreibePressesRecorderButtons();
+    void fileDialogs();
 
 private:
     QTemporaryDir m_dir;
@@ -635,6 +637,52 @@ void TstProgramPage::schreibePressesRecorderButtons()
     QVERIFY(!w.YTtimer->isActive());
     QVERIFY(!w.DDTimer->isActive());
     QVERIFY(!w.xyPage->recording());
+}
+
+// The dialogs are answered as a user would: a name typed into the file-name field and accepted.
+void TstProgramPage::fileDialogs()
+{
+    PageFixture f;
+    ProgramPage* p = f.page;
+    const auto answer = [](QFileDialog* dialog, const QString& file) {
+        QTimer::singleShot(0, dialog, [dialog, file] {
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+            static_cast<QDialog*>(dialog)->accept();  // the OK button
+        });
+    };
+    QCOMPARE(p->OpenDialog1->windowTitle(), QString("Programm laden"));
+    QCOMPARE(p->OpenDialog1->nameFilters(), (QStringList{"Programme (*.brv)", "Arduino-Dateien (*.hex)"}));
+    QCOMPARE(p->SaveDialog1->windowTitle(), QString("Speichern unter"));
+    QCOMPARE(p->SaveDialog1->nameFilters(), QStringList{"Programme (*.brv)"});
+
+    // A HEX file is refused; only the RUN page comes to the front.
+    const QString hex = writeFile(m_dir, "firmware.hex", ":100000000C9434000C943E000C943E000C943E0082\r\n");
+    p->PageControl2->setCurrentIndex(PageZahl);
+    answer(p->OpenDialog1, hex);
+    p->MenuLadenClick();
+    QCOMPARE(p->ListBox1real.lines, kInitial);
+    QCOMPARE(p->PageControl2->currentIndex(), int(PageRun));
+    QVERIFY(f.titles.isEmpty());
+
+    const QString program = writeFile(m_dir, "dialog.brv", kHeader + "PROGRAMM\r\n Zahl + 7\r\nENDE.\r\n");
+    answer(p->OpenDialog1, program);
+    p->MenuLadenClick();
+    QCOMPARE(p->ListBox1real.lines, (Lines{"PROGRAMM", " Zahl + 7", "ENDE."}));
+    QCOMPARE(p->ListBox1p->currentRow(), 0);
+    QCOMPARE(f.titles.last(), "Brovant - " + program);
+
+    // The save dialog starts at "ohnename"; a name without extension gets ".brv".
+    QString startName;
+    QTimer::singleShot(0, p->SaveDialog1, [&] {
+        startName = p->SaveDialog1->findChild<QLineEdit*>("fileNameEdit")->text();
+        p->SaveDialog1->setDirectory(m_dir.path());
+        p->SaveDialog1->findChild<QLineEdit*>("fileNameEdit")->setText("neu");
+        static_cast<QDialog*>(p->SaveDialog1)->accept();
+    });
+    p->MenuSpeichernClick();
+    QCOMPARE(startName, QString("ohnename"));
+    QCOMPARE(readFile(m_dir.filePath("neu.brv")), ProgramFileBytes({"PROGRAMM", " Zahl + 7", "ENDE."}));
+    QCOMPARE(f.titles.last(), "Brovant - " + m_dir.filePath("neu.brv"));
 }
 
 QTEST_MAIN(TstProgramPage)
