@@ -77,11 +77,7 @@ void BitRecorder::ddtimeChange()
     m_chart->setXdiv(row.xStep);
 }
 
-ExportRows BitRecorder::rows() const
+QStringList BitRecorder::row(int i) const
 {
-    ExportRows out;
-    out.reserve(m_count);
-    for (int i = 0; i < m_count; ++i)
-        out.append({ExportNumber(DDSamples[i].Time / 1000.0), QString::asprintf("%d", DDSamples[i].Inputs)});
-    return out;
+    return {ExportNumber(DDSamples[i].Time / 1000.0), QString::asprintf("%d", DDSamples[i].Inputs)};
 }

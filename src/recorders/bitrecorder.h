@@ -22,7 +22,7 @@ public:
     void Repaint() override;  // DDDiagramPainted
     void ddtimeChange();      // the x axis for the chosen span
 
-    ExportRows rows() const override;
+    QStringList row(int i) const override;
     const std::vector<DDSample>& samples() const { return DDSamples; }
 
 protected:

@@ -10,13 +10,17 @@ QString ExportNumber(double value)
     return QString::asprintf("%.2f", value).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+void AppendExportLine(QString& text, const QStringList& cells)
+{
+    text += cells.join(QLatin1Char('\t'));
+    text += QLatin1String("\r\n");
+}
+
 QString ExportText(const ExportRows& rows)
 {
     QString text;
-    for (const QStringList& row : rows) {
-        text += row.join(QLatin1Char('\t'));
-        text += QLatin1String("\r\n");
-    }
+    for (const QStringList& row : rows)
+        AppendExportLine(text, row);
     return text;
 }
 

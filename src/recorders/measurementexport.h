@@ -10,6 +10,7 @@ using ExportRows = QList<QStringList>;
 
 QString ExportNumber(double value);  // "%f" with two decimals, "." replaced by ","
 QString ExportText(const ExportRows& rows);
+void AppendExportLine(QString& text, const QStringList& cells);
 // The same cells as an HTML table, one table row per line (the clipboard's second format).
 QString ExportHtml(const ExportRows& rows);
 

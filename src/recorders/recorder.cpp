@@ -47,6 +47,23 @@ bool Recorder::readInputs(int32_t& value)
     return false;
 }
 
+ExportRows Recorder::rows() const
+{
+    ExportRows out;
+    out.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        out.append(row(i));
+    return out;
+}
+
+QString Recorder::exportText() const
+{
+    QString text;
+    for (int i = 0; i < count(); ++i)
+        AppendExportLine(text, row(i));
+    return text;
+}
+
 bool Recorder::AutoSave()
 {
     if (count() == 0)

@@ -31,9 +31,12 @@ public:
 
     // Counted samples or points; exports cover indices 0 to count - 1.
     virtual int count() const = 0;
-    // The cells of the text layout, one row per counted sample.
-    virtual ExportRows rows() const = 0;
-    QString exportText() const { return ExportText(rows()); }
+    // The cells of the text layout for counted sample i.
+    virtual QStringList row(int i) const = 0;
+    // All rows, for the table; the text is built line by line, so that an auto-save of a large
+    // store does not hold every cell as a string of its own at once.
+    ExportRows rows() const;
+    QString exportText() const;
     QString fileName() const { return m_fileName; }
 
     // The timer's save: with samples and a save folder, rewrites the recorder's file with all

@@ -127,12 +127,8 @@ void XyRecorder::xytimeChange()
     m_timer->setInterval(XyRateInterval(m_rateIndex));
 }
 
-ExportRows XyRecorder::rows() const
+QStringList XyRecorder::row(int i) const
 {
     const double vd = VoltsDivisor();
-    ExportRows out;
-    out.reserve(XYCount);
-    for (int i = 0; i < XYCount; ++i)
-        out.append({ExportNumber(XYPoints[i].X / vd), ExportNumber(XYPoints[i].Y / vd)});
-    return out;
+    return {ExportNumber(XYPoints[i].X / vd), ExportNumber(XYPoints[i].Y / vd)};
 }

@@ -37,7 +37,7 @@ public:
     void xytimeChange();      // the timer interval from the rate table
 
     int count() const override { return XYCount; }
-    ExportRows rows() const override;
+    QStringList row(int i) const override;
     const std::vector<XYPoint>& points() const { return XYPoints; }
     int barPosition() const { return m_barPosition; }
     bool cursorShown() const { return XYCursorX != kNoCursor; }

@@ -117,22 +117,16 @@ void YtRecorder::ytchannelChange()
     m_chart->requestRepaint();
 }
 
-ExportRows YtRecorder::rows() const
+QStringList YtRecorder::row(int i) const
 {
     // Single channels give their input and an empty third cell; every other channel gives the
     // raw inputs A and B in volts. The channel selected now counts, not the one recorded with.
     const double vd = VoltsDivisor();
-    ExportRows out;
-    out.reserve(m_count);
-    for (int i = 0; i < m_count; ++i) {
-        const YTSample& s = YTSamples[i];
-        const QString time = ExportNumber(s.Time / 1000.0);
-        if (m_channel == ChA)
-            out.append({time, ExportNumber(s.A / vd), QString()});
-        else if (m_channel == ChB)
-            out.append({time, ExportNumber(s.B / vd), QString()});
-        else
-            out.append({time, ExportNumber(s.A / vd), ExportNumber(s.B / vd)});
-    }
-    return out;
+    const YTSample& s = YTSamples[i];
+    const QString time = ExportNumber(s.Time / 1000.0);
+    if (m_channel == ChA)
+        return {time, ExportNumber(s.A / vd), QString()};
+    if (m_channel == ChB)
+        return {time, ExportNumber(s.B / vd), QString()};
+    return {time, ExportNumber(s.A / vd), ExportNumber(s.B / vd)};
 }

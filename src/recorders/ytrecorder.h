@@ -28,7 +28,7 @@ public:
     void TimeytChange();      // the x axis for the chosen span, painted at once
     void ytchannelChange();   // the y axis for the chosen channel
 
-    ExportRows rows() const override;
+    QStringList row(int i) const override;
     const std::vector<YTSample>& samples() const { return YTSamples; }
 
 signals:
