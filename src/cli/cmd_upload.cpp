@@ -15,8 +15,8 @@ const CliCommand cmd("upload", "upload PORT [--no-connect] [--image FILE.hex]",
                      "      \"status: ...\" and every log line as \"log: ...\", as they happen. Then, unless\n"
                      "      --no-connect, connects like probe, up to three times 100 ms apart, and prints\n"
                      "      each connect's status text. Exit 0 when the upload finished (and the board\n"
-                     "      answered), 1 when it failed before writing or the board did not answer, 2 on a\n"
-                     "      usage error, 3 when it broke off after writing part of the image.",
+                     "      answered), 1 when it failed (also part-way: the status names the pages written)\n"
+                     "      or the board did not answer, 2 on a usage error.",
                      run);
 
 int run(const QStringList& args)
@@ -70,8 +70,6 @@ int run(const QStringList& args)
     switch (result.end) {
     case UploadEnd::Finished:
         return !connect || result.connected ? 0 : 1;
-    case UploadEnd::PageFailed:
-        return 3;
     case UploadEnd::PortError:
         Err() << result.openFailure << Qt::endl;
         return 1;

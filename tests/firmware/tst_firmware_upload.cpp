@@ -307,7 +307,7 @@ void TestFirmwareUpload::commandLine_data()
     ScriptedBootloader::Script refused;
     refused.refusePage = 4;
     QTest::newRow("broke off part-way")
-        << refused << QStringList{"PORT"} << 3
+        << refused << QStringList{"PORT"} << 1
         << QStringList{"status: Übertragung abgebrochen: 4 von 21 Seiten geschrieben.",
                        "log: Übertragung abgebrochen: 4 von 21 Seiten geschrieben."}
         << QString() << 4;
