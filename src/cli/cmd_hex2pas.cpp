@@ -7,13 +7,13 @@ int runHex2Pas(const QStringList& args);
 
 const CliCommand hex2pasCommand(
     "hex2pas", "hex2pas FILE.hex",
-    "Writes FILE.hex.pas: the lines of the Intel HEX file as a constant string array (CR LF).",
+    "Schreibt FILE.hex.pas: die Zeilen der Intel-HEX-Datei als konstantes String-Array (CR LF).",
     &runHex2Pas);
 
 int runHex2Pas(const QStringList& args)
 {
     if (args.size() != 1 || args.first().isEmpty())
-        return UsageError(hex2pasCommand, QStringLiteral("expects exactly one file name"));
+        return UsageError(hex2pasCommand, QStringLiteral("erwartet genau einen Dateinamen"));
     const HexToSourceResult result = writeHexSourceFile(args.first());
     if (!result.ok) {
         Err() << "brovant-cli hex2pas: " << result.error << Qt::endl;

@@ -6,13 +6,14 @@
 namespace {
 int run(const QStringList& args);
 const CliCommand cmd("ports", "ports",
-                     "Prints the serial ports the program offers, one per line (BROVANT_PORTS adds device paths).",
+                     "Gibt die seriellen Schnittstellen aus, die das Programm anbietet, eine je Zeile\n"
+                     "      (BROVANT_PORTS fügt Gerätepfade hinzu).",
                      run);
 
 int run(const QStringList& args)
 {
     if (!args.isEmpty())
-        return UsageError(cmd, QStringLiteral("unexpected argument '%1'").arg(args.first()));
+        return UsageError(cmd, QStringLiteral("unerwartetes Argument '%1'").arg(args.first()));
     for (const QString& name : SortedPortNames(ListSerialPorts()))
         Out() << name << "\n";
     Out().flush();

@@ -7,10 +7,10 @@
 namespace {
 int run(const QStringList& args);
 const CliCommand cmd("probe", "probe PORT [--ctrl]",
-                     "Connects to PORT and identifies the device like the connect button (--ctrl: as with Ctrl\n"
-                     "      held, first at 19200 8N2, without the message box). Prints the status line, and when\n"
-                     "      the device is connected A=, B= and inputs= of one read. Sends no output values.\n"
-                     "      Exit 0 when connected, 1 when not.",
+                     "Verbindet mit PORT und erkennt das Gerät wie \"Seriell verbinden\" (--ctrl: wie mit\n"
+                     "      gedrückter Strg-Taste, zuerst mit 19200 8N2, ohne Meldungsfenster). Gibt die\n"
+                     "      Statuszeile aus und, wenn das Gerät verbunden ist, A=, B= und inputs= einer Messung.\n"
+                     "      Sendet keine Ausgangswerte. Ende mit 0, wenn verbunden, sonst 1.",
                      run);
 
 int run(const QStringList& args)
@@ -21,14 +21,14 @@ int run(const QStringList& args)
         if (a == QLatin1String("--ctrl"))
             ctrl = true;
         else if (a.startsWith(QLatin1String("--")))
-            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(a));
+            return UsageError(cmd, QStringLiteral("unbekannte Option '%1'").arg(a));
         else if (port.isEmpty())
             port = a;
         else
-            return UsageError(cmd, QStringLiteral("unexpected argument '%1'").arg(a));
+            return UsageError(cmd, QStringLiteral("unerwartetes Argument '%1'").arg(a));
     }
     if (port.isEmpty())
-        return UsageError(cmd, QStringLiteral("no port given"));
+        return UsageError(cmd, QStringLiteral("keine Schnittstelle angegeben"));
 
     ReadHardwareSettings();  // line parameters and command bytes, as the program reads them at start
     const ConnectResult result = ConnectAndIdentify(port, ctrl);
@@ -53,7 +53,7 @@ int run(const QStringList& args)
     for (const auto& r : reads) {
         const int32_t value = r.read();
         if (value < 0) {  // the device stopped answering; the link has fallen back to simulation
-            Err() << "brovant-cli probe: no reply from the device for " << QString::fromLatin1(r.label).chopped(1)
+            Err() << "brovant-cli probe: keine Antwort des Geräts für " << QString::fromLatin1(r.label).chopped(1)
                   << Qt::endl;
             return 1;
         }

@@ -23,16 +23,17 @@ const CliCommand cmd(
     "record",
     "record yt|xy|bit [--span I] [--channel I] [--x I] [--y I] [--rate I] [--continuous] [--volts 5|3.3]\n"
     "      [--port PORT] [--folder DIR] [--duration SECONDS]",
-    "Records like the Y-t, X-Y or bit recorder tab, with the same timer intervals: --span 0..22 (yt, bit;\n"
-    "      default 3, 10 s), --channel 0..6 (yt, default 0), --x and --y 0..4 (xy, defaults 0 and 1),\n"
-    "      --rate 0..4 (xy, default 2), --continuous as \"Dauer\" (yt, bit), --volts 3.3 for the 3.3-V mode,\n"
-    "      --port connects a device as probe does (default: simulation), --folder is the save folder,\n"
-    "      --duration stops after that many seconds. A recording ends with its span (yt, bit), at the\n"
-    "      point limit (xy), after --duration, or on SIGINT/SIGTERM. Status texts go to standard error;\n"
-    "      at the end the recorder's text export goes to standard output. With --folder the files are\n"
-    "      written when the window writes them and whenever a recording ends. Exit 0 when it recorded,\n"
-    "      1 when no device answered on PORT or the folder is missing, 2 on a usage error, 3 when the\n"
-    "      device was lost during the recording (the recording went on with simulated values).",
+    "Zeichnet auf wie der TY-, XY- oder Bit-Schreiber, mit denselben Zeitabständen: --span 0..22\n"
+    "      (yt, bit; Vorgabe 3, 10 s), --channel 0..6 (yt, Vorgabe 0), --x und --y 0..4 (xy, Vorgaben 0\n"
+    "      und 1), --rate 0..4 (xy, Vorgabe 2), --continuous wie \"Dauer\" (yt, bit), --volts 3.3 für den\n"
+    "      3,3-V-Modus, --port verbindet ein Gerät wie probe (sonst Simulation), --folder ist der\n"
+    "      Speicherordner, --duration hält nach so vielen Sekunden an. Eine Aufzeichnung endet mit ihrer\n"
+    "      Zeitspanne (yt, bit), an der Punktgrenze (xy), nach --duration oder bei SIGINT/SIGTERM.\n"
+    "      Statustexte gehen auf die Standardfehlerausgabe, am Ende der Textexport des Schreibers auf die\n"
+    "      Standardausgabe. Mit --folder werden die Dateien geschrieben, wann das Fenster sie schreibt,\n"
+    "      und bei jedem Ende einer Aufzeichnung. Ende mit 0, wenn aufgezeichnet wurde, 1, wenn an PORT\n"
+    "      kein Gerät antwortet oder der Ordner fehlt, 2 bei einem Aufruffehler, 3, wenn das Gerät während\n"
+    "      der Aufzeichnung verloren ging (die Aufzeichnung lief mit simulierten Werten weiter).",
     run);
 
 enum class Kind { YT, XY, Bit };

@@ -11,11 +11,12 @@ namespace {
 int run(const QStringList& args);
 const CliCommand cmd(
     "run", "run FILE [--port PORT] [--delay MS] [--max-steps N]",
-    "Runs a program file headless, one line per step: what the program writes goes to standard output,\n"
-    "      status texts to standard error. --port connects a device as probe does\n"
-    "      (default: simulation); --delay is the step interval in ms (default 0); --max-steps stops\n"
-    "      the run after N steps. Exit 0 when the program ended, 1 when the file is no readable\n"
-    "      program file or the device does not answer, 2 on a usage error, 3 when --max-steps stopped it.",
+    "Führt eine Programmdatei ohne Fenster aus, eine Zeile je Schritt: was das Programm schreibt,\n"
+    "      geht auf die Standardausgabe, Statustexte auf die Standardfehlerausgabe. --port verbindet\n"
+    "      ein Gerät wie probe (sonst Simulation); --delay ist der Schrittabstand in ms (Vorgabe 0);\n"
+    "      --max-steps hält nach N Schritten an. Ende mit 0, wenn das Programm endete, 1, wenn die\n"
+    "      Datei keine lesbare Programmdatei ist oder das Gerät nicht antwortet, 2 bei einem\n"
+    "      Aufruffehler, 3, wenn --max-steps es angehalten hat.",
     run);
 
 // The window as seen from the command line: output lines to stdout, status texts to stderr.
@@ -30,8 +31,8 @@ public:
     void setLineMarked(int, bool) override {}
     void pressRecorderButton(Recorder recorder) override
     {
-        static const char* const names[] = {"Y-t recorder", "X-Y recorder", "bit recorder"};
-        Err() << "brovant-cli run: the " << names[int(recorder)] << " is not available here" << Qt::endl;
+        static const char* const names[] = {"TY-Schreiber", "XY-Schreiber", "Bit-Schreiber"};
+        Err() << "brovant-cli run: der " << names[int(recorder)] << " ist hier nicht verfügbar" << Qt::endl;
     }
     bool ctrlKeyDown() const override { return false; }
     void beep() override
@@ -63,7 +64,7 @@ bool connectDevice(const QString& port)
         Err() << result.openFailure << Qt::endl;
     // A device that answered the first read but not the identification has been dropped again.
     if (!result.connected || !InterfaceLink::IsConnected()) {
-        Err() << "brovant-cli run: no device connected on " << port << Qt::endl;
+        Err() << "brovant-cli run: kein Gerät an " << port << " verbunden" << Qt::endl;
         InterfaceLink::ClosePort();
         return false;
     }
@@ -79,43 +80,43 @@ int run(const QStringList& args)
         const QString& a = args.at(i);
         if (a == "--port" || a == "--delay" || a == "--max-steps") {
             if (i + 1 >= args.size())
-                return UsageError(cmd, QStringLiteral("%1 needs a value").arg(a));
+                return UsageError(cmd, QStringLiteral("%1 braucht einen Wert").arg(a));
             const QString value = args.at(++i);
             if (a == "--port") {
                 port = value;
             } else if (a == "--delay") {
                 delayMs = parseCount(value);
                 if (delayMs < 0 || delayMs > 60000)
-                    return UsageError(cmd, QStringLiteral("--delay needs milliseconds from 0 to 60000"));
+                    return UsageError(cmd, QStringLiteral("--delay braucht Millisekunden von 0 bis 60000"));
             } else {
                 maxSteps = parseCount(value);
                 if (maxSteps < 1)
-                    return UsageError(cmd, QStringLiteral("--max-steps needs a whole number of at least 1"));
+                    return UsageError(cmd, QStringLiteral("--max-steps braucht eine ganze Zahl ab 1"));
             }
         } else if (a.startsWith("--")) {
-            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(a));
+            return UsageError(cmd, QStringLiteral("unbekannte Option '%1'").arg(a));
         } else if (file.isEmpty()) {
             file = a;
         } else {
-            return UsageError(cmd, QStringLiteral("unexpected argument '%1'").arg(a));
+            return UsageError(cmd, QStringLiteral("unerwartetes Argument '%1'").arg(a));
         }
     }
     if (file.isEmpty())
-        return UsageError(cmd, QStringLiteral("no program file given"));
+        return UsageError(cmd, QStringLiteral("keine Programmdatei angegeben"));
 
     const ProgramFileContents program = ReadProgramFile(file);
     switch (program.status) {
     case ProgramFileContents::Loaded:
         break;
     case ProgramFileContents::CannotRead:
-        Err() << "brovant-cli run: cannot read " << file << ": " << program.error << Qt::endl;
+        Err() << "brovant-cli run: " << file << " kann nicht gelesen werden: " << program.error << Qt::endl;
         return 1;
     case ProgramFileContents::NotProgramFile:
-        Err() << "brovant-cli run: " << file << " is no program file (its first line does not begin with [Do)"
+        Err() << "brovant-cli run: " << file << " ist keine Programmdatei (die erste Zeile beginnt nicht mit [Do)"
               << Qt::endl;
         return 1;
     case ProgramFileContents::NoProgramLine:
-        Err() << "brovant-cli run: " << file << " has no line PROGRAMM" << Qt::endl;
+        Err() << "brovant-cli run: " << file << " hat keine Zeile PROGRAMM" << Qt::endl;
         return 1;
     }
     if (!port.isEmpty() && !connectDevice(port))
@@ -145,7 +146,7 @@ int run(const QStringList& args)
     interpreter.Finish();
     InterfaceLink::ClosePort();
     if (!ended) {
-        Err() << "brovant-cli run: stopped after " << steps << " steps (--max-steps)" << Qt::endl;
+        Err() << "brovant-cli run: nach " << steps << " Schritten angehalten (--max-steps)" << Qt::endl;
         return 3;
     }
     return 0;

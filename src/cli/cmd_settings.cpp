@@ -5,12 +5,12 @@
 namespace {
 int run(const QStringList& args);
 const CliCommand cmd("settings", "settings",
-                     "Prints the hardware settings read from ./brovant.ini, one key=value line each.", run);
+                     "Gibt die aus ./brovant.ini gelesenen Hardware-Einstellungen aus, je eine Zeile key=value.", run);
 
 int run(const QStringList& args)
 {
     if (!args.isEmpty())
-        return UsageError(cmd, QStringLiteral("unexpected argument '%1'").arg(args.first()));
+        return UsageError(cmd, QStringLiteral("unerwartetes Argument '%1'").arg(args.first()));
     ReadHardwareSettings();
     const HardwareSettingsData& s = HardwareSettings();
     Out() << "baudrate=" << s.baudrate << "\n"

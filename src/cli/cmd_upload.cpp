@@ -9,14 +9,15 @@
 namespace {
 int run(const QStringList& args);
 const CliCommand cmd("upload", "upload PORT [--no-connect] [--image FILE.hex]",
-                     "Writes the built-in interface firmware (or the Intel HEX file FILE.hex, whose data\n"
-                     "      records must follow each other from address 0) onto the Arduino Uno R3 at PORT\n"
-                     "      through its bootloader, without asking. Prints every status text as a line\n"
-                     "      \"status: ...\" and every log line as \"log: ...\", as they happen. Then, unless\n"
-                     "      --no-connect, connects like probe, up to three times 100 ms apart, and prints\n"
-                     "      each connect's status text. Exit 0 when the upload finished (and the board\n"
-                     "      answered), 1 when it failed (also part-way: the status names the pages written)\n"
-                     "      or the board did not answer, 2 on a usage error.",
+                     "Schreibt die eingebaute Interface-Firmware (oder die Intel-HEX-Datei FILE.hex, deren\n"
+                     "      Datensätze lückenlos ab Adresse 0 folgen müssen) ohne Rückfrage über den Bootloader\n"
+                     "      auf den Arduino Uno R3 an PORT. Gibt jeden Statustext als Zeile \"status: ...\" und\n"
+                     "      jede Protokollzeile als \"log: ...\" aus, in ihrer Reihenfolge. Danach verbindet er,\n"
+                     "      außer mit --no-connect, wie probe, bis zu dreimal im Abstand von 100 ms, und gibt\n"
+                     "      jeden Statustext der Verbindung aus. Ende mit 0, wenn die Übertragung fertig ist\n"
+                     "      (und die Platine antwortet), 1 bei einem Fehler (auch mittendrin: der Statustext\n"
+                     "      nennt die geschriebenen Seiten) oder wenn die Platine nicht antwortet, 2 bei einem\n"
+                     "      Aufruffehler.",
                      run);
 
 int run(const QStringList& args)
@@ -29,18 +30,18 @@ int run(const QStringList& args)
             connect = false;
         } else if (a == QLatin1String("--image")) {
             if (i + 1 >= args.size())
-                return UsageError(cmd, QStringLiteral("--image needs a file"));
+                return UsageError(cmd, QStringLiteral("--image braucht eine Datei"));
             image = args[++i];
         } else if (a.startsWith(QLatin1String("--"))) {
-            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(a));
+            return UsageError(cmd, QStringLiteral("unbekannte Option '%1'").arg(a));
         } else if (port.isEmpty()) {
             port = a;
         } else {
-            return UsageError(cmd, QStringLiteral("unexpected argument '%1'").arg(a));
+            return UsageError(cmd, QStringLiteral("unerwartetes Argument '%1'").arg(a));
         }
     }
     if (port.isEmpty())
-        return UsageError(cmd, QStringLiteral("no port given"));
+        return UsageError(cmd, QStringLiteral("keine Schnittstelle angegeben"));
 
     QStringList lines = BuiltInFirmwareLines();
     if (!image.isEmpty()) {

@@ -16,7 +16,7 @@ struct CliCommand {
 
 const QList<const CliCommand*>& CliCommands();
 
-// Prints "brovant-cli: <message>" and the subcommand's synopsis on standard error; returns 2.
+// Prints "brovant-cli <name>: <message>" and the subcommand's synopsis on standard error; returns 2.
 int UsageError(const CliCommand& cmd, const QString& message);
 
 QTextStream& Out();  // standard output, UTF-8, flushed after every line the caller ends with Qt::endl

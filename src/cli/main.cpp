@@ -13,11 +13,11 @@ QList<const CliCommand*>& registry()
 
 void printHelp(QTextStream& s)
 {
-    s << "Usage: brovant-cli <command> [arguments]\n\n"
-         "Headless tool of Brovant; it reads ./brovant.ini like the program does.\n\nCommands:\n";
+    s << "Aufruf: brovant-cli <Befehl> [Argumente]\n\n"
+         "Brovant ohne Fenster; liest ./brovant.ini wie das Programm.\n\nBefehle:\n";
     for (const CliCommand* c : CliCommands())
         s << "  " << c->synopsis << "\n      " << c->help << "\n";
-    s << "  --help\n      Shows this text.\n";
+    s << "  --help\n      Zeigt diesen Text.\n";
     s.flush();
 }
 }  // namespace
@@ -49,7 +49,7 @@ QTextStream& Err()
 
 int UsageError(const CliCommand& cmd, const QString& message)
 {
-    Err() << "brovant-cli " << cmd.name << ": " << message << "\nUsage: brovant-cli " << cmd.synopsis
+    Err() << "brovant-cli " << cmd.name << ": " << message << "\nAufruf: brovant-cli " << cmd.synopsis
           << Qt::endl;
     return 2;
 }
@@ -70,12 +70,12 @@ int main(int argc, char** argv)
     for (const CliCommand* c : CliCommands()) {
         if (name == QLatin1String(c->name)) {
             if (args.contains("--help")) {
-                Out() << "Usage: brovant-cli " << c->synopsis << "\n" << c->help << Qt::endl;
+                Out() << "Aufruf: brovant-cli " << c->synopsis << "\n" << c->help << Qt::endl;
                 return 0;
             }
             return c->run(args);
         }
     }
-    Err() << "brovant-cli: unknown command '" << name << "' (see brovant-cli --help)" << Qt::endl;
+    Err() << "brovant-cli: unbekannter Befehl '" << name << "' (siehe brovant-cli --help)" << Qt::endl;
     return 2;
 }

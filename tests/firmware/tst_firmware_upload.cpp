@@ -321,11 +321,11 @@ void TestFirmwareUpload::commandLine_data()
         << QString("/dev/brovant-no-such-port") << 0;
     QTest::newRow("image file missing") << board << QStringList{"PORT", "--image", "/nonexistent/x.hex"} << 1
                                         << QStringList{} << QString("/nonexistent/x.hex") << 0;
-    QTest::newRow("no port") << board << QStringList{"--no-connect"} << 2 << QStringList{} << QString("Usage") << 0;
+    QTest::newRow("no port") << board << QStringList{"--no-connect"} << 2 << QStringList{} << QString("Aufruf") << 0;
     QTest::newRow("unknown option") << board << QStringList{"PORT", "--fast"} << 2 << QStringList{}
-                                    << QString("Usage") << 0;
+                                    << QString("Aufruf") << 0;
     QTest::newRow("--image without file") << board << QStringList{"PORT", "--image"} << 2 << QStringList{}
-                                          << QString("Usage") << 0;
+                                          << QString("Aufruf") << 0;
 }
 
 void TestFirmwareUpload::commandLine()

@@ -434,7 +434,7 @@ void TstConnect::probe()
     QCOMPARE(lines.takeLast(), QString());  // the output ends with a line end
     if (exitCode == 2) {
         QVERIFY(stdOut.isEmpty());
-        QVERIFY2(stdErr.contains("Usage: brovant-cli probe PORT [--ctrl]"), qPrintable(stdErr));
+        QVERIFY2(stdErr.contains("Aufruf: brovant-cli probe PORT [--ctrl]"), qPrintable(stdErr));
         return;
     }
     QCOMPARE(lines, out.replaceInStrings("%1", port.isEmpty() ? args.value(0) : port));

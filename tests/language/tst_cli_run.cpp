@@ -137,7 +137,7 @@ void TstCliRun::maxStepsStopsEndlessLoop()
     const Result r = run({file, "--max-steps", "1000"});
     QCOMPARE(r.exitCode, 3);
     QVERIFY(r.err.contains(" Programm beendet"));
-    QVERIFY(r.err.contains("1000 steps"));
+    QVERIFY(r.err.contains("1000 Schritten"));
     // The step limit cuts a pending pause short as well.
     const QString pause = writeProgram("longpause.brv", {"PROGRAMM", " Warte 20 Sekunden", "ENDE."});
     const Result p = run({pause, "--max-steps", "2", "--delay", "100"});
@@ -189,7 +189,7 @@ void TstCliRun::recorderAndBeepGoToStandardError()
     const Result r = run({file});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QString("TY-SCHREIBER \n"));
-    QVERIFY(r.err.contains("Y-t recorder is not available"));
+    QVERIFY(r.err.contains("TY-Schreiber ist hier nicht verfügbar"));
     QVERIFY(r.err.contains('\a'));
 }
 
