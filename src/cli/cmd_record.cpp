@@ -9,10 +9,8 @@
 #include <unistd.h>
 #include "bitrecorder.h"
 #include "command.h"
-#include "connect.h"
 #include "interfacelink.h"
 #include "recordertables.h"
-#include "settings.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
 #include "ytrecorder.h"
@@ -138,22 +136,6 @@ QString parse(const QStringList& args, Options& o)
     return {};
 }
 
-bool connectDevice(const QString& port)
-{
-    ReadHardwareSettings();
-    const ConnectResult result = ConnectAndIdentify(port, false);
-    Err() << result.status << Qt::endl;
-    if (!result.openFailure.isEmpty())
-        Err() << result.openFailure << Qt::endl;
-    // A device that answered the first read but not the identification has been dropped again.
-    if (!result.connected || !InterfaceLink::IsConnected()) {
-        Err() << "brovant-cli record: kein Gerät an " << port << " verbunden, nichts aufgezeichnet" << Qt::endl;
-        InterfaceLink::ClosePort();
-        return false;
-    }
-    return true;
-}
-
 int run(const QStringList& args)
 {
     Options o;
@@ -166,7 +148,7 @@ int run(const QStringList& args)
     }
     SetVoltsDivisor(o.volts3V3 ? kVoltsDivisor3V3 : kVoltsDivisor5V);
     SetSaveFolder(o.folder.isEmpty() ? QString() : QDir(o.folder).absolutePath());
-    if (!o.port.isEmpty() && !connectDevice(o.port))
+    if (!o.port.isEmpty() && !ConnectDevice(cmd, o.port))
         return 1;
 
     NullChart chart;

@@ -2,7 +2,6 @@
 #include <QThread>
 #include <algorithm>
 #include "command.h"
-#include "connect.h"
 #include "interfacelink.h"
 #include "interpreter.h"
 #include "programfile.h"
@@ -53,24 +52,6 @@ qint64 parseCount(const QString& text)
     return ok && v >= 0 && !text.startsWith('+') ? v : -1;
 }
 
-// Connects the device as "Seriell verbinden" and brovant-cli probe do; the status goes to stderr.
-// Like probe, no output values are sent: the device keeps its outputs until the program sets them.
-bool connectDevice(const QString& port)
-{
-    ReadHardwareSettings();
-    const ConnectResult result = ConnectAndIdentify(port, false);
-    Err() << result.status << Qt::endl;
-    if (!result.openFailure.isEmpty())
-        Err() << result.openFailure << Qt::endl;
-    // A device that answered the first read but not the identification has been dropped again.
-    if (!result.connected || !InterfaceLink::IsConnected()) {
-        Err() << "brovant-cli run: kein Gerät an " << port << " verbunden" << Qt::endl;
-        InterfaceLink::ClosePort();
-        return false;
-    }
-    return true;
-}
-
 int run(const QStringList& args)
 {
     QString file, port;
@@ -119,7 +100,7 @@ int run(const QStringList& args)
         Err() << "brovant-cli run: " << file << " hat keine Zeile PROGRAMM" << Qt::endl;
         return 1;
     }
-    if (!port.isEmpty() && !connectDevice(port))
+    if (!port.isEmpty() && !ConnectDevice(cmd, port))
         return 1;
 
     CliHost host(program.lines);

@@ -19,5 +19,10 @@ const QList<const CliCommand*>& CliCommands();
 // Prints "brovant-cli <name>: <message>" and the subcommand's synopsis on standard error; returns 2.
 int UsageError(const CliCommand& cmd, const QString& message);
 
+// Connects the device on `port` as "Seriell verbinden" and brovant-cli probe do, with the status
+// line's text (and why the port could not be opened) on standard error. Like probe, it sends no
+// output values. False, with the port closed again, when no device is connected.
+bool ConnectDevice(const CliCommand& cmd, const QString& port);
+
 QTextStream& Out();  // standard output, UTF-8, flushed after every line the caller ends with Qt::endl
 QTextStream& Err();  // standard error

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include "command.h"
+#include "connect.h"
+#include "interfacelink.h"
+#include "settings.h"
 
 namespace {
 QList<const CliCommand*>& registry()
@@ -45,6 +48,22 @@ QTextStream& Err()
 {
     static QTextStream s(stderr);
     return s;
+}
+
+bool ConnectDevice(const CliCommand& cmd, const QString& port)
+{
+    ReadHardwareSettings();
+    const ConnectResult result = ConnectAndIdentify(port, false);
+    Err() << result.status << Qt::endl;
+    if (!result.openFailure.isEmpty())
+        Err() << result.openFailure << Qt::endl;
+    // A device that answered the first read but not the identification has been dropped again.
+    if (!result.connected || !InterfaceLink::IsConnected()) {
+        Err() << "brovant-cli " << cmd.name << ": kein Gerät an " << port << " verbunden" << Qt::endl;
+        InterfaceLink::ClosePort();
+        return false;
+    }
+    return true;
 }
 
 int UsageError(const CliCommand& cmd, const QString& message)
