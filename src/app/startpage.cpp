@@ -52,6 +52,14 @@ QLabel* linkLabel(QWidget* parent, const QString& caption, const QString& hint, 
     return l;
 }
 
+// A message box with an OK button that shows `text` as it is (port names, file paths), never as markup.
+void showPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, parent->window()->windowTitle(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 QFont pixelFont(const QString& family, QFont::StyleHint hint, int pixels)
 {
     QFont f(family);
@@ -211,11 +219,7 @@ void StartPage::Button3Click()
     hooks.log = [this](const QString& line) { dmemo->appendPlainText(line); };
     hooks.processEvents = [] { QCoreApplication::processEvents(); };
     hooks.ctrlHeld = m_frame.ctrlHeld;
-    hooks.showPort = [this](const QString& name) {
-        QMessageBox box(QMessageBox::NoIcon, window()->windowTitle(), name, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    };
+    hooks.showPort = [this](const QString& name) { showPlainMessage(this, QMessageBox::NoIcon, name); };
     if (m_frame.connect) {
         hooks.connect = [this] {
             m_frame.connect();
@@ -225,12 +229,9 @@ void StartPage::Button3Click()
     m_uploading = true;
     const UploadResult result = UploadFirmware(port, BuiltInFirmwareLines(), hooks);
     m_uploading = false;
-    if (result.end == UploadEnd::PortError) {
-        // The status line says only "Schnittstellen-Fehler!"; the box says why and what helps.
-        QMessageBox box(QMessageBox::Warning, window()->windowTitle(), result.openFailure, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    // The status line says only "Schnittstellen-Fehler!"; the box says why and what helps.
+    if (result.end == UploadEnd::PortError)
+        showPlainMessage(this, QMessageBox::Warning, result.openFailure);
     if (result.connectsRun && m_frame.showIoTab)
         m_frame.showIoTab();
 }
@@ -270,11 +271,8 @@ void StartPage::Hex2PasClick()
     if (OpenDialogHEX->exec() != QDialog::Accepted || OpenDialogHEX->selectedFiles().isEmpty())
         return;
     const HexToSourceResult r = writeHexSourceFile(OpenDialogHEX->selectedFiles().constFirst());
-    if (!r.ok) {
-        QMessageBox box(QMessageBox::Warning, window()->windowTitle(), r.error, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    if (!r.ok)
+        showPlainMessage(this, QMessageBox::Warning, r.error);
 }
 
 bool StartPage::eventFilter(QObject* watched, QEvent* event)

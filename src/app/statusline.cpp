@@ -13,7 +13,6 @@ void StatusLine::setStatus(const QString& text)
     m_reason.clear();
     setText(text);
     updateToolTip();
-    update();
 }
 
 void StatusLine::setReason(const QString& reason)

@@ -68,14 +68,8 @@ int run(const QStringList& args)
     const UploadResult result = UploadFirmware(port, lines, hooks);
     InterfaceLink::ClosePort();  // the device's outputs are left as they are
 
-    switch (result.end) {
-    case UploadEnd::Finished:
-        return !connect || result.connected ? 0 : 1;
-    case UploadEnd::PortError:
+    if (result.end == UploadEnd::PortError)
         Err() << result.openFailure << Qt::endl;
-        return 1;
-    default:
-        return 1;
-    }
+    return result.end == UploadEnd::Finished && (!connect || result.connected) ? 0 : 1;
 }
 }  // namespace
