@@ -39,7 +39,6 @@ void BitPage::Setup()
     ddDiagram->setXdiv(0);
     ddDiagram->setCaptionX(QStringLiteral("s"));
     ddDiagram->setCaptionY(QStringLiteral("Bit"));
-    ddtime->setCurrentIndex(3);
     m_recorder->Setup();
 }
 

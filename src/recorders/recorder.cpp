@@ -21,6 +21,14 @@ Recorder::Recorder(RecorderChart* chart, QTimer* timer, QObject* parent)
 {
 }
 
+void Recorder::Click()
+{
+    if (m_caption == kStart)
+        Start();
+    else
+        Stop();
+}
+
 void Recorder::setCaption(const QString& caption)
 {
     if (caption == m_caption)
@@ -82,14 +90,6 @@ SpanRecorder::SpanRecorder(const QString& prefix, RecorderChart* chart, QTimer* 
     : Recorder(chart, timer, parent), m_prefix(prefix)
 {
     m_fileName = prefix + QStringLiteral(".txt");
-}
-
-void SpanRecorder::Click()
-{
-    if (m_caption == kStart)
-        Start();
-    else
-        Stop();
 }
 
 void SpanRecorder::beginRecording()

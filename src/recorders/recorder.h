@@ -25,7 +25,7 @@ public:
     bool recording() const { return m_caption != kStart; }
 
     // One click on the Start/Stop button (without Ctrl): start when idle, else stop.
-    virtual void Click() = 0;
+    void Click();
     virtual void Tick() = 0;
     virtual void Repaint() = 0;
 
@@ -55,6 +55,8 @@ signals:
     void tableFilled();
 
 protected:
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
     void setCaption(const QString& caption);
     void setStatus(const QString& text) { emit statusChanged(text); }
     // Reads with the disconnect handling: a negative result emits connectionLost.
@@ -85,13 +87,9 @@ public:
     int points() const { return m_points; }
     int span() const { return m_spanMs; }
 
-    void Click() override;
-
 protected:
     // Start steps shared by both: file name, count, limit and span, repaint request, interval.
     void beginRecording();
-    virtual void Start() = 0;
-    virtual void Stop() = 0;
     // Time of a new sample: the stopwatch restarts at the first one.
     int32_t sampleTime();
     // After a sample: limit and span re-read from the list; the sample is counted while both

@@ -178,7 +178,7 @@ void RecorderPage::connectRecorder()
     connect(rec, &Recorder::captionChanged, m_startButton, &QPushButton::setText);
     connect(rec, &Recorder::tableFilled, this, [this] {
         if (m_grid->isVisible())
-            fillGrid();
+            fillGrid(recorder()->rows());
     });
     m_startButton->setText(rec->caption());
 }
@@ -192,9 +192,8 @@ void RecorderPage::startStopClick()
     recorder()->Click();
 }
 
-void RecorderPage::fillGrid()
+void RecorderPage::fillGrid(const ExportRows& rows)
 {
-    const ExportRows rows = recorder()->rows();
     m_grid->clearContents();
     m_grid->setRowCount(int(rows.size()));
     m_grid->setColumnCount(rows.isEmpty() ? 0 : int(rows.first().size()));
@@ -211,8 +210,8 @@ void RecorderPage::textExportClick()
     }
     if (recorder()->count() == 0)
         return;
-    fillGrid();
     const ExportRows rows = recorder()->rows();
+    fillGrid(rows);
     auto* mime = new QMimeData;
     mime->setText(ExportText(rows));
     mime->setHtml(ExportHtml(rows));

@@ -72,7 +72,7 @@ protected:
     // the table is filled and copied as text and HTML; right Shift swaps table and chart.
     void textExportClick();
     void pictureClick();
-    void fillGrid();
+    void fillGrid(const ExportRows& rows);
 
     Frame m_frame;
     DiagrammChart m_chartAdapter;

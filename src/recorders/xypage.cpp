@@ -57,7 +57,6 @@ XyPage::XyPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
     xybar->setRange(0, XyRecorder::kBarMax);
     xybar->setValue(XyRecorder::kBarMax);
     m_exportButton->setGeometry(392, 38, 30, 30);
-    m_exportButton->setObjectName(QStringLiteral("BitBtnXY"));
     setBarAnimated(true);
 
     m_recorder->setQuantityX(ComboBoxXYX->currentIndex());
@@ -100,8 +99,6 @@ void XyPage::Setup()
     xyDiagram->Canvas().Pen.Width = 1;
     xyDiagram->setCaptionX(QStringLiteral("V"));
     xyDiagram->setCaptionY(QStringLiteral("V"));
-    xytime->setCurrentIndex(2);
-    m_recorder->setRateIndex(2);
     m_recorder->Setup();  // also takes the timer's interval from the rate list
 }
 

@@ -22,14 +22,6 @@ void XyRecorder::ReleaseStore()
     XYCount = 0;
 }
 
-void XyRecorder::Click()
-{
-    if (m_caption == kStart)
-        Start();
-    else
-        Stop();
-}
-
 void XyRecorder::setBar(int position)
 {
     m_barPosition = position;

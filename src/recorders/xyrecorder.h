@@ -29,7 +29,6 @@ public:
     void setRateIndex(int index) { m_rateIndex = index; }  // xytime
     int rateIndex() const { return m_rateIndex; }
 
-    void Click() override;    // ButtonXYClick without Ctrl
     void Tick() override;     // xytimerTimer
     void Repaint() override;  // XYDiagramPainted
     void ComboBoxXYXChange();
@@ -48,8 +47,8 @@ signals:
     void barAnimated(bool on);                            // marquee while idle
 
 private:
-    void Start();
-    void Stop();
+    void Start() override;
+    void Stop() override;
     void setBar(int position);
 
     std::vector<XYPoint> XYPoints;

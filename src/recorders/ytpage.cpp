@@ -67,7 +67,6 @@ void YtPage::Setup()
     ytDiagram->setCaptionX(QStringLiteral("s"));
     ytDiagram->setCaptionY(QStringLiteral("V"));
     m_recorder->Setup();
-    Timeyt->setCurrentIndex(3);
 }
 
 void YtPage::ReleaseStore()
