@@ -193,6 +193,10 @@ QWidget* ProgramPage::buildRunPage()
     connect(CheckBoxMenu, &QCheckBox::toggled, this, &ProgramPage::CheckBoxMenuChange);
     panel->addWidget(CheckBoxMenu, 3, 0);
     panel->setRowStretch(4, 1);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), w);  // like every composer page; here it builds nothing
+    connect(ok, &QPushButton::clicked, this, &ProgramPage::Button1pClick);
+    panel->addWidget(ok, 5, 0);
+    okButtons.append(ok);
     panel->addWidget(new QLabel(QStringLiteral("Delay"), w), 0, 1, Qt::AlignHCenter);
     Slider1 = new QSlider(Qt::Vertical, w);
     Slider1->setObjectName(QStringLiteral("Slider1"));

@@ -236,26 +236,6 @@ QString VisibleLine(QByteArrayView line)
     return DecodeProgramText(line).replace(QLatin1Char('\t'), QStringLiteral("    "));
 }
 
-namespace {
-// Text after the last blank; empty without a blank.
-QByteArrayView lastWord(QByteArrayView s)
-{
-    const qsizetype blank = s.lastIndexOf(' ');
-    return blank < 0 ? QByteArrayView() : s.sliced(blank + 1);
-}
-
-// Text between the first and the second blank (to the end when there is no second one).
-QByteArrayView secondWord(QByteArrayView s)
-{
-    const qsizetype first = s.indexOf(' ');
-    if (first < 0)
-        return {};
-    const QByteArrayView rest = s.sliced(first + 1);
-    const qsizetype second = rest.indexOf(' ');
-    return second < 0 ? rest : rest.first(second);
-}
-}  // namespace
-
 ComposerFill ComposerFillForLine(QByteArrayView visibleLine)
 {
     ComposerFill fill;
@@ -269,17 +249,17 @@ ComposerFill ComposerFillForLine(QByteArrayView visibleLine)
     }
     if (fill.page < 0)
         return fill;
+    // Words between single blanks; without a blank the line has no last or second word.
+    const QList<QByteArrayView> words = SplitAtBlanks(s);
+    const auto fromEnd = [&words](qsizetype k) {  // k = 1: the last word, 2: the one before it
+        return words.size() > k ? words.at(words.size() - k).toByteArray() : QByteArray();
+    };
     switch (pages.at(fill.page).lists.size()) {
-    case 1: {
-        // Warte: the number before "Sekunden"
-        const QByteArrayView word =
-            fill.page == PageWarte ? lastWord(QByteArrayView(s).first(std::max<qsizetype>(s.lastIndexOf(' '), 0)))
-                                   : lastWord(s);
-        fill.words = {word.toByteArray()};
+    case 1:
+        fill.words = {fromEnd(fill.page == PageWarte ? 2 : 1)};  // Warte: the number before "Sekunden"
         break;
-    }
     case 2:
-        fill.words = {secondWord(s).toByteArray(), lastWord(s).toByteArray()};
+        fill.words = {words.value(1).toByteArray(), fromEnd(1)};
         break;
     default:
         break;

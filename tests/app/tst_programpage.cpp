@@ -203,6 +203,11 @@ void TstProgramPage::composeShowsTabsAsSpaces()
     f.page->okButtons.at(PageAusgaenge)->click();
     QCOMPARE(f.page->ListBox1real.lines.size(), 5);
     QCOMPARE(f.page->ListBox1p->currentRow(), 3);
+    // So does the RUN page's OK.
+    f.page->PageControl2->setCurrentIndex(PageRun);
+    f.page->okButtons.at(PageRun)->click();
+    QCOMPARE(f.page->ListBox1real.lines.size(), 5);
+    QCOMPARE(f.page->ListBox1p->currentRow(), 3);
 }
 
 void TstProgramPage::enterInAComposerList()

@@ -142,6 +142,7 @@ void TstComposer::fillFromLine_data()
     QTest::newRow("Ausgänge, nested") << QByteArray("     Ausgänge = oioi") << int(PageAusgaenge) << Lines{"OIOI"};
     QTest::newRow("Schreibe takes the last word") << QByteArray(" Schreibe Hallo Welt") << int(PageSchreibe)
                                                    << Lines{"WELT"};
+    QTest::newRow("Ausgang without fields") << QByteArray(" Ausgang") << int(PageAusgang) << Lines{"", ""};
     QTest::newRow("Uhr Start has no lists") << QByteArray(" Uhr Start") << int(PageUhrStart) << Lines{};
     QTest::newRow("Wiederhole matches no page") << QByteArray(" Wiederhole") << -1 << Lines{};
     QTest::newRow("Wenn matches no page") << QByteArray(" Wenn Tastendruck Dann") << -1 << Lines{};
