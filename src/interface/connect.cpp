@@ -1,6 +1,7 @@
 #include "connect.h"
 #include <QThread>
 #include "commands.h"
+#include "connectionstate.h"
 #include "interfacelink.h"
 #include "portfailure.h"
 
@@ -90,9 +91,10 @@ ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
         ReadInputs();  // no port: a simulated read, which leaves the link unconnected
     }
     bool c = IsConnected();
-    if (opened && c)
-        result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ")
-                        + DetectDevice();
+    if (opened && c) {
+        result.device = DetectDevice();
+        result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ") + result.device;
+    }
 
     // Second attempt: a Raspberry Pi Pico answers only with DTR on.
     if (!c) {
@@ -100,9 +102,11 @@ ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
         SetPortDTR(true);
         ReadInputs();
         c = IsConnected();
-        if (opened && c)
-            result.status = QStringLiteral(" Hardware an ") + port
-                            + QStringLiteral(" verhält sich wie ein Pi Pico RP2040 als Talvex!");
+        if (opened && c) {
+            result.device = QStringLiteral("Pi Pico RP2040 als Talvex");
+            result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ")
+                            + result.device + QStringLiteral("!");
+        }
     }
     if (opened && !c)
         result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" nicht erkannt, nur Simulationswerte.");
@@ -111,5 +115,8 @@ ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
     if (!c)
         ClosePort();
     result.connected = c;
+    if (!IsConnected())
+        result.device.clear();  // a device named by DetectDevice may have failed its own read
+    ConnectionState::instance().connectFinished(result.device, port);
     return result;
 }

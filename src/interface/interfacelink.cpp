@@ -1,6 +1,7 @@
 #include "interfacelink.h"
 #include <QThread>
 #include <cmath>
+#include "connectionstate.h"
 
 namespace InterfaceLink {
 namespace {
@@ -18,6 +19,14 @@ constexpr int kReplyPauseMs = 5;      // the device needs a moment before its re
 int32_t roundHalfEven(double v)
 {
     return static_cast<int32_t>(std::nearbyint(v));  // default rounding mode: to nearest, ties to even
+}
+
+// A read of a connected device got no reply: whoever read (polling, a recorder, a program), the
+// connection state learns that the values are simulated from now on.
+void reportLoss(bool wasConnected, int32_t reply)
+{
+    if (wasConnected && reply < 0)
+        ConnectionState::instance().deviceLost();
 }
 }  // namespace
 
@@ -129,6 +138,7 @@ int32_t ReadAnalog(int32_t channel)
     SendByte(channel == 1 ? HardwareSettings().adc1 : HardwareSettings().adc2);
     const int32_t r = ReceiveByte();
     CheckReply(r);
+    reportLoss(true, r);
     return r;
 }
 
@@ -148,8 +158,10 @@ int32_t ProbeInputs(int timeoutMs)
 int32_t ReadInputs()
 {
     if (g_port) {
+        const bool wasConnected = g_connected;
         const int32_t r = ProbeInputs(ReplyTimeoutMs);
         CheckReply(r);
+        reportLoss(wasConnected, r);
         return r;
     }
     // Simulation: the lamps show the bit pattern of the simulated input A.
@@ -181,6 +193,7 @@ void ResetForTest()
     ClosePort();
     g_lastOutputs = g_lastInputs = g_lastAnalogOut = 0;
     g_simulationFactor = 1.0;
+    ConnectionState::instance().resetForTest();
 }
 
 }  // namespace InterfaceLink

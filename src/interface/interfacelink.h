@@ -43,7 +43,8 @@ void WriteAnalogOut(uint8_t value);
 // The simulated value of a channel at a given tick count (what ReadAnalog returns while simulating).
 int32_t SimulatedAnalog(int32_t channel, uint32_t tick, double factor);
 
-// Back to the start state (no port, simulation, stored bytes 0, factor 1.0); for tests and tools.
+// Back to the start state (no port, simulation, stored bytes 0, factor 1.0, the connection state
+// too); for tests and tools.
 void ResetForTest();
 
 }  // namespace InterfaceLink

@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Whether values are measured or simulated, in one place: the status line's indicator, the
+// I/O tab and the projector view listen to it and keep no copy of their own.
+//
+// Simulation -> Hardware on a connect that found a device; Hardware -> Lost when a read of the
+// connected device gets no reply (polling, a recording or a program, all through the link);
+// Lost stays until the next connect or until the user acknowledges it; a disconnect by the user
+// goes back to Simulation. Nothing here connects or disconnects the device.
+class ConnectionState : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Simulation, Hardware, Lost };
+
+    static ConnectionState& instance();  // process-wide, like the interface link
+
+    Mode mode() const { return m_mode; }
+    QString deviceName() const;  // the device as the connect named it (Hardware), else empty
+    QString portName() const;    // the connected port (Hardware) or the lost one (Lost), else empty
+    bool lowVoltage() const { return m_lowVoltage; }  // the 3.3-V scale is in force
+    // Lost, and the lost device's port is listed again after a scan without it.
+    bool portBack() const { return m_portBack; }
+
+    static QString modeText(Mode m);  // "Simulation", "Hardware", "Verbindung verloren"
+
+    // A connect finished: with a device (`device` as identified) or without one (`device` empty).
+    void connectFinished(const QString& device, const QString& port);
+    // The connected device stopped answering; ignored unless the mode is Hardware.
+    void deviceLost();
+    // The user disconnected ("Seriell trennen"): simulation from now on.
+    void disconnectedByUser();
+    // The user has seen the loss: Lost becomes Simulation; other modes stay.
+    void acknowledge();
+    void setLowVoltage(bool on);
+    // The ports of the latest scan; decides portBack while Lost.
+    void setAvailablePorts(const QStringList& ports);
+
+    // Back to the start state (Simulation, 5-V scale, no ports); for tests and tools.
+    void resetForTest();
+
+signals:
+    void changed();  // any of the above changed
+
+private:
+    ConnectionState() = default;
+    void setMode(Mode mode, const QString& device, const QString& port);
+    bool updatePortBack();
+
+    Mode m_mode = Mode::Simulation;
+    QString m_device;
+    QString m_port;
+    bool m_lowVoltage = false;
+    bool m_portBack = false;
+    bool m_portGone = false;  // Lost, and a scan since the loss did not list the port
+    QStringList m_ports;
+};

@@ -1,0 +1,181 @@
+#include <QSignalSpy>
+#include <QtTest>
+#include "commands.h"
+#include "connect.h"
+#include "connectionstate.h"
+#include "interfacelink.h"
+#include "scriptedport.h"
+
+// The connection state as the link and the connect sequence drive it: a scripted device that
+// answers until the test makes it silent.
+namespace {
+using Mode = ConnectionState::Mode;
+
+const QString kPort = QStringLiteral("/dev/ttyTEST0");
+
+struct Bench {
+    std::shared_ptr<ScriptedDevice> dev = std::make_shared<ScriptedDevice>();
+    std::shared_ptr<bool> silent = std::make_shared<bool>(false);
+
+    Bench()
+    {
+        auto valueFollows = std::make_shared<bool>(false);
+        auto silentFlag = silent;
+        dev->respond = [silentFlag, valueFollows](uint8_t b, const ScriptedLine&) {
+            if (*valueFollows) {
+                *valueFollows = false;
+                return QByteArray();
+            }
+            if (b == Cmd::DOUT_DEFAULT || b == Cmd::AOUT_DEFAULT) {
+                *valueFollows = true;
+                return QByteArray();
+            }
+            if (*silentFlag)
+                return QByteArray();
+            return QByteArray(1, char(b == Cmd::IDENTIFY ? 3 : 100));  // identifies as an Arduino
+        };
+    }
+
+    // One event of the table.
+    void run(const QString& event)
+    {
+        ConnectionState& s = ConnectionState::instance();
+        if (event == QLatin1String("connect")) {
+            ScriptedOpener opener(dev);
+            ConnectAndIdentify(kPort, false);
+        } else if (event == QLatin1String("silent")) {
+            *silent = true;
+        } else if (event == QLatin1String("answers")) {
+            *silent = false;
+        } else if (event == QLatin1String("readA")) {
+            InterfaceLink::ReadAnalog(1);
+        } else if (event == QLatin1String("readB")) {
+            InterfaceLink::ReadAnalog(2);
+        } else if (event == QLatin1String("readInputs")) {
+            InterfaceLink::ReadInputs();
+        } else if (event == QLatin1String("writeOutputs")) {
+            InterfaceLink::WriteOutputs(0x0F);
+        } else if (event == QLatin1String("acknowledge")) {
+            s.acknowledge();
+        } else if (event == QLatin1String("disconnect")) {
+            InterfaceLink::ClosePort();
+            s.disconnectedByUser();
+        } else if (event == QLatin1String("portListed")) {
+            s.setAvailablePorts({QStringLiteral("/dev/ttyS0"), kPort});
+        } else if (event == QLatin1String("portGone")) {
+            s.setAvailablePorts({QStringLiteral("/dev/ttyS0")});
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
+        }
+    }
+};
+}  // namespace
+
+class TstConnectionState : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        InterfaceLink::ResetForTest();
+        HardwareSettings() = HardwareSettingsData();
+    }
+    void cleanup() { init(); }
+
+    void modeTexts();
+    void events_data();
+    void events();
+    void lowVoltageIsItsOwnChange();
+};
+
+void TstConnectionState::modeTexts()
+{
+    QCOMPARE(ConnectionState::modeText(Mode::Simulation), QStringLiteral("Simulation"));
+    QCOMPARE(ConnectionState::modeText(Mode::Hardware), QStringLiteral("Hardware"));
+    QCOMPARE(ConnectionState::modeText(Mode::Lost), QStringLiteral("Verbindung verloren"));
+}
+
+void TstConnectionState::events_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QStringList>("seen");  // the mode at every changed() signal, in order
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("portBack");
+
+    const QString sim = QStringLiteral("Simulation"), hw = QStringLiteral("Hardware"),
+                  lost = QStringLiteral("Verbindung verloren");
+    QTest::newRow("start") << "" << QStringList{} << int(Mode::Simulation) << "" << false;
+    QTest::newRow("reads while simulating change nothing")
+        << "readA readB readInputs writeOutputs" << QStringList{} << int(Mode::Simulation) << "" << false;
+    QTest::newRow("connect") << "connect" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
+    QTest::newRow("answered reads stay Hardware")
+        << "connect readA readB readInputs writeOutputs" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
+    QTest::newRow("connect to a silent device") << "silent connect" << QStringList{} << int(Mode::Simulation) << "" << false;
+    QTest::newRow("input A unanswered") << "connect silent readA" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+    QTest::newRow("input B unanswered") << "connect silent readB" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+    QTest::newRow("inputs unanswered") << "connect silent readInputs" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+    QTest::newRow("lost stays through simulated reads")
+        << "connect silent readA answers readA readB readInputs" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+    QTest::newRow("acknowledge") << "connect silent readA acknowledge" << QStringList{hw, lost, sim}
+                                 << int(Mode::Simulation) << "" << false;
+    QTest::newRow("acknowledge without a loss") << "connect acknowledge" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
+    QTest::newRow("reconnect") << "connect silent readA answers connect" << QStringList{hw, lost, hw}
+                               << int(Mode::Hardware) << kPort << false;
+    QTest::newRow("reconnect to a still silent device") << "connect silent readA connect" << QStringList{hw, lost, sim}
+                                                        << int(Mode::Simulation) << "" << false;
+    QTest::newRow("user disconnects") << "connect disconnect readA" << QStringList{hw, sim} << int(Mode::Simulation) << "" << false;
+    QTest::newRow("port listed again") << "portListed connect portGone silent readA portListed"
+                                       << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true;
+    QTest::newRow("port never gone is not back") << "portListed connect silent readA portListed"
+                                                 << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+    QTest::newRow("port unplugged and back") << "portListed connect silent readA portGone portListed"
+                                             << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true;
+    QTest::newRow("port gone again") << "connect silent readA portListed portGone" << QStringList{hw, lost, lost, lost}
+                                     << int(Mode::Lost) << kPort << false;
+    QTest::newRow("port listed while connected means nothing")
+        << "connect portListed" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
+    QTest::newRow("acknowledge ends port back") << "connect silent readA portListed acknowledge"
+                                                << QStringList{hw, lost, lost, sim} << int(Mode::Simulation) << "" << false;
+}
+
+void TstConnectionState::events()
+{
+    QFETCH(QString, events);
+    QFETCH(QStringList, seen);
+    QFETCH(int, mode);
+    QFETCH(QString, port);
+    QFETCH(bool, portBack);
+
+    ConnectionState& s = ConnectionState::instance();
+    QStringList modes;
+    const QMetaObject::Connection c =
+        connect(&s, &ConnectionState::changed, this, [&] { modes << ConnectionState::modeText(s.mode()); });
+    Bench bench;
+    for (const QString& e : events.split(' ', Qt::SkipEmptyParts))
+        bench.run(e);
+    disconnect(c);
+
+    QCOMPARE(modes, seen);
+    QCOMPARE(int(s.mode()), mode);
+    QCOMPARE(s.portName(), port);
+    QCOMPARE(s.portBack(), portBack);
+    QCOMPARE(s.deviceName(), s.mode() == Mode::Hardware ? QStringLiteral("Arduino mit Talvex-Script") : QString());
+    QCOMPARE(InterfaceLink::IsConnected(), s.mode() == Mode::Hardware);
+}
+
+void TstConnectionState::lowVoltageIsItsOwnChange()
+{
+    ConnectionState& s = ConnectionState::instance();
+    QSignalSpy spy(&s, &ConnectionState::changed);
+    s.setLowVoltage(true);
+    s.setLowVoltage(true);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(s.lowVoltage());
+    QCOMPARE(s.mode(), Mode::Simulation);
+    s.setLowVoltage(false);
+    QCOMPARE(spy.count(), 2);
+    QVERIFY(!s.lowVoltage());
+}
+
+QTEST_GUILESS_MAIN(TstConnectionState)
+#include "tst_connectionstate.moc"
