@@ -470,6 +470,18 @@ void TDiagramm::DrawLine(double x1, double y1, double x2, double y2)
     drawShape(nullptr, &line, 1);
 }
 
+void TDiagramm::DrawText(double x, double y, const QString& s, const QColor& color, bool rightAligned)
+{
+    if ((xLog() && x <= 0) || (yLog() && y <= 0))
+        return;
+    QPainter& p = painter();
+    if (!p.isActive())
+        return;
+    const int left = ToPixelX(x) - (rightAligned ? p.fontMetrics().horizontalAdvance(s) : 0);
+    DrawTextOpaque(p, QPoint(left, ToPixelY(y)), s, color, m_color);
+    drawnOutsidePaint();
+}
+
 void TDiagramm::DrawMarker(double x, double y)
 {
     if ((xLog() && x <= 0) || (yLog() && y <= 0))

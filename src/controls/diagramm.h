@@ -142,6 +142,9 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2);
     // The Marker shapes centred on a data point, in ColorPoint with the canvas pen's width and mode.
     void DrawMarker(double x, double y);
+    // A text whose cell has its top-left corner (`rightAligned`: top-right corner) at a data
+    // point, in `color` on the chart's background colour; like DrawLine, also outside a paint.
+    void DrawText(double x, double y, const QString& s, const QColor& color, bool rightAligned = false);
     TCanvas& Canvas() { return m_canvas; }
 
     // The paint: plot rectangle, background, axes, the Sample line, then OnPainted. Draws into

@@ -59,15 +59,21 @@ void BitRecorder::Tick()
         return;  // nothing stored; the next tick reads from the simulation
     const int32_t t = sampleTime();
     DDSamples[m_count] = DDSample{v, t};
-    if (m_count > 0)
+    if (m_count > 0) {
+        lookOfSample(m_count);
         drawLanes(DDSamples[m_count - 1], DDSamples[m_count]);
+        m_chart->setSimulatedLook(false);
+    }
     countOrEnd();
 }
 
 void BitRecorder::Repaint()
 {
-    for (int i = 1; i < m_count; ++i)
+    for (int i = 1; i < m_count; ++i) {
+        lookOfSample(i);
         drawLanes(DDSamples[i - 1], DDSamples[i]);
+    }
+    drawLossMarks();
 }
 
 void BitRecorder::ddtimeChange()

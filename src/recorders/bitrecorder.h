@@ -28,6 +28,7 @@ public:
 protected:
     void Start() override;
     void Stop() override;
+    int32_t sampleTimeAt(int i) const override { return DDSamples[i].Time; }
 
 private:
     void drawLanes(const DDSample& p, const DDSample& s);

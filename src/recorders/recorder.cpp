@@ -1,5 +1,6 @@
 #include "recorder.h"
 #include <QTimer>
+#include "connectionstate.h"
 #include "interfacelink.h"
 #include "recordertables.h"
 
@@ -19,14 +20,46 @@ RecorderLink RecorderLink::Default()
 Recorder::Recorder(RecorderChart* chart, QTimer* timer, QObject* parent)
     : QObject(parent), m_chart(chart), m_timer(timer), m_link(RecorderLink::Default()), m_caption(kStart)
 {
+    connect(&ConnectionState::instance(), &ConnectionState::changed, this, &Recorder::connectionStateChanged);
 }
 
 void Recorder::Click()
 {
-    if (m_caption == kStart)
+    if (m_caption == kStart) {
+        m_simulated.clear();
+        // Started while the loss is not yet acknowledged: every value of it is simulated.
+        if (ConnectionState::instance().mode() == ConnectionState::Mode::Lost)
+            m_simulated.lost(0, 0);
         Start();
-    else
+    } else {
         Stop();
+    }
+}
+
+void Recorder::markLoss()
+{
+    if (!recording() || m_simulated.isOpen())
+        return;
+    m_simulated.lost(nextIndex(), recordingTimeMs());
+    drawLossMark(m_simulated.stretches().back());
+}
+
+void Recorder::connectionStateChanged()
+{
+    if (!recording())
+        return;
+    switch (ConnectionState::instance().mode()) {
+    case ConnectionState::Mode::Lost: markLoss(); break;
+    case ConnectionState::Mode::Hardware: m_simulated.measuredAgain(nextIndex()); break;
+    case ConnectionState::Mode::Simulation: break;  // acknowledged or disconnected: still simulated
+    }
+}
+
+void Recorder::drawLossMarks()
+{
+    m_chart->setSimulatedLook(false);
+    for (const SimulatedStretches::Stretch& s : m_simulated.stretches())
+        drawLossMark(s);
 }
 
 void Recorder::setCaption(const QString& caption)
@@ -42,6 +75,7 @@ bool Recorder::readAnalog(int32_t channel, int32_t& value)
     value = m_link.readAnalog(channel);
     if (value >= 0)
         return true;
+    markLoss();
     emit connectionLost();
     return false;
 }
@@ -51,6 +85,7 @@ bool Recorder::readInputs(int32_t& value)
     value = m_link.readInputs();
     if (value >= 0)
         return true;
+    markLoss();
     emit connectionLost();
     return false;
 }
@@ -101,6 +136,22 @@ void SpanRecorder::beginRecording()
     m_spanMs = row.spanMs;
     m_chart->requestRepaint();  // the old curve disappears at the next paint
     m_timer->setInterval(row.interval());
+}
+
+int32_t SpanRecorder::recordingTimeMs() const
+{
+    // Before the first sample the stopwatch still runs from the last recording.
+    return m_count == 0 ? 0 : m_stopWatch.Elapsed();
+}
+
+void SpanRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
+{
+    m_chart->DrawLossMark(stretch.lostAtMs / 1000.0);
+}
+
+QString SpanRecorder::rateText() const
+{
+    return RateText(m_count, m_count > 0 ? sampleTimeAt(m_count - 1) - sampleTimeAt(0) : 0);
 }
 
 int32_t SpanRecorder::sampleTime()

@@ -3,6 +3,7 @@
 #include <QString>
 #include "measurementexport.h"
 #include "recorderframe.h"
+#include "simulatedstretches.h"
 #include "stopwatch.h"
 
 class QTimer;
@@ -44,6 +45,10 @@ public:
     // state plays no part: a save started by a timer always saves. False only when it failed.
     bool AutoSave();
 
+    // The stretches of the current or last recording that hold simulated values because the
+    // device was lost while it ran (a failed read of its own, or of the polling or a program).
+    const SimulatedStretches& simulatedStretches() const { return m_simulated; }
+
 signals:
     void statusChanged(const QString& text);
     void captionChanged(const QString& caption);
@@ -63,11 +68,27 @@ protected:
     bool readAnalog(int32_t channel, int32_t& value);
     bool readInputs(int32_t& value);
 
+    // Index at which the next sample or point is stored.
+    virtual int nextIndex() const { return count(); }
+    // The recording's clock in ms, for the moment of a loss; 0 without one.
+    virtual int32_t recordingTimeMs() const { return 0; }
+    // Draws the moment of a loss on the chart (at once and from Repaint); nothing by default.
+    virtual void drawLossMark(const SimulatedStretches::Stretch& stretch) { (void)stretch; }
+    // Repaint helper: the loss marks of all stretches, after the curves.
+    void drawLossMarks();
+    // Sets the chart's simulated look for the line that ends at sample `index`.
+    void lookOfSample(int index) { m_chart->setSimulatedLook(m_simulated.simulated(index)); }
+
     RecorderChart* m_chart;
     QTimer* m_timer;
     RecorderLink m_link;
     QString m_caption;
     QString m_fileName;
+    SimulatedStretches m_simulated;
+
+private:
+    void markLoss();
+    void connectionStateChanged();
 };
 
 // The Y-t and bit recorders: a span of the time-span table, a sample limit, continuous mode
@@ -87,7 +108,15 @@ public:
     int points() const { return m_points; }
     int span() const { return m_spanMs; }
 
+    // "1000 Messwerte, mittlerer Abstand 20 ms": the samples of the last recording and their
+    // mean interval, which grows beyond the span's on a slow device. Empty without samples.
+    QString rateText() const;
+
 protected:
+    // Time of stored sample i in ms.
+    virtual int32_t sampleTimeAt(int i) const = 0;
+    int32_t recordingTimeMs() const override;
+    void drawLossMark(const SimulatedStretches::Stretch& stretch) override;
     // Start steps shared by both: file name, count, limit and span, repaint request, interval.
     void beginRecording();
     // Time of a new sample: the stopwatch restarts at the first one.

@@ -23,6 +23,12 @@ public:
     virtual void setYmin(double v) = 0;
     virtual void setYmax(double v) = 0;
     virtual void setCaptionY(const QString& s) = 0;
+
+    // Lines drawn from now on belong to a stretch recorded with simulated values after the device
+    // was lost (on: drawn so that they are told apart from measured ones). Off by default.
+    virtual void setSimulatedLook(bool on) { (void)on; }
+    // The moment the device was lost, at time `x` of the x axis: a vertical line with a label.
+    virtual void DrawLossMark(double x) { (void)x; }
 };
 
 // A chart that draws nothing: the headless recorders of brovant-cli.

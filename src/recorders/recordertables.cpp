@@ -1,5 +1,6 @@
 #include "recordertables.h"
 #include <algorithm>
+#include <cmath>
 
 const std::array<TimeSpan, 23> TimeSpanTable = {{
     {"   1 Sekunde", 1000, 50, 0},
@@ -119,4 +120,14 @@ int XyRateInterval(int index)
 {
     static const int intervals[] = {10, 100, 1000, 5000, 60000};
     return index >= 0 && index < 5 ? intervals[index] : 100;
+}
+
+QString RateText(int samples, int32_t durationMs)
+{
+    if (samples <= 0)
+        return {};
+    if (samples == 1)
+        return QStringLiteral("1 Messwert");
+    const long mean = std::lround(double(durationMs) / (samples - 1));
+    return QStringLiteral("%1 Messwerte, mittlerer Abstand %2 ms").arg(samples).arg(mean);
 }

@@ -40,3 +40,8 @@ AxisRange XyQuantityAxis(int quantity, double voltsDivisor);
 // X-Y sampling rates; any other index gives 100 ms.
 QStringList XyRateItems();
 int XyRateInterval(int index);
+
+// The samples of a recording and their mean interval, for the status line's tooltip:
+// "1000 Messwerte, mittlerer Abstand 20 ms" (`durationMs` from the first to the last sample).
+// Empty without samples.
+QString RateText(int samples, int32_t durationMs);

@@ -70,7 +70,9 @@ void XyRecorder::Tick()
         if (XYCount > 0) {
             const XYPoint& p = XYPoints[XYCount - 1];
             m_chart->setXorMode(false);
+            lookOfSample(XYCount);
             m_chart->DrawLine(p.X / vd, p.Y / vd, xv, yv);
+            m_chart->setSimulatedLook(false);
             m_chart->setXorMode(true);
         }
         if (XYCount < XYLimit - 1) {
@@ -95,8 +97,11 @@ void XyRecorder::Tick()
 void XyRecorder::Repaint()
 {
     const double vd = VoltsDivisor();
-    for (int i = 1; i < XYCount; ++i)
+    for (int i = 1; i < XYCount; ++i) {
+        lookOfSample(i);
         m_chart->DrawLine(XYPoints[i - 1].X / vd, XYPoints[i - 1].Y / vd, XYPoints[i].X / vd, XYPoints[i].Y / vd);
+    }
+    m_chart->setSimulatedLook(false);
     XYCursorX = kNoCursor;  // the paint wiped the cursor: the next tick must not XOR it back
 }
 

@@ -61,6 +61,7 @@ void YtRecorder::Tick()
 
     const YTSample s{a, b, t};
     YTSamples[m_count] = s;
+    lookOfSample(m_count);
     if (m_count > 0) {
         const YTSample& p = YTSamples[m_count - 1];
         if (YtDrawsHighlight(ch)) {
@@ -78,6 +79,7 @@ void YtRecorder::Tick()
                 m_link.writeOutputs(static_cast<uint8_t>(r & 0xFF));
         }
     }
+    m_chart->setSimulatedLook(false);
     countOrEnd();
 }
 
@@ -87,15 +89,20 @@ void YtRecorder::Repaint()
     const double vd = VoltsDivisor();
     if (YtDrawsHighlight(ch)) {
         m_chart->setLineColor(RecorderChart::LineColor::Highlight);
-        for (int i = 1; i < m_count; ++i)
+        for (int i = 1; i < m_count; ++i) {
+            lookOfSample(i);
             m_chart->DrawLine(YTSamples[i - 1].Time / 1000.0, YTSamples[i - 1].B / vd, YTSamples[i].Time / 1000.0,
                               YTSamples[i].B / vd);
+        }
     }
     if (YtDrawsRed(ch)) {
         m_chart->setLineColor(RecorderChart::LineColor::Red);
-        for (int i = 1; i < m_count; ++i)
+        for (int i = 1; i < m_count; ++i) {
+            lookOfSample(i);
             drawSegment(YTSamples[i - 1], YTSamples[i], ch);
+        }
     }
+    drawLossMarks();
 }
 
 void YtRecorder::TimeytChange()

@@ -39,6 +39,7 @@ signals:
 protected:
     void Start() override;
     void Stop() override;
+    int32_t sampleTimeAt(int i) const override { return YTSamples[i].Time; }
 
 private:
     void drawSegment(const YTSample& p, const YTSample& s, int channel);

@@ -10,6 +10,7 @@ public:
         double x1, y1, x2, y2;
         LineColor color;
         bool xorMode;
+        bool simulated;  // drawn in the simulated look
     };
     struct Marker {
         double x, y;
@@ -17,6 +18,8 @@ public:
     };
     QList<Line> lines;
     QList<Marker> markers;
+    QList<double> lossMarks;
+    bool simulatedLook = false;
     int repaintRequests = 0;
     int immediatePaints = 0;
     bool xorMode = false;
@@ -28,8 +31,9 @@ public:
     {
         lines.clear();
         markers.clear();
+        lossMarks.clear();
     }
-    void DrawLine(double x1, double y1, double x2, double y2) override { lines.append({x1, y1, x2, y2, color, xorMode}); }
+    void DrawLine(double x1, double y1, double x2, double y2) override { lines.append({x1, y1, x2, y2, color, xorMode, simulatedLook}); }
     void DrawMarker(double x, double y) override { markers.append({x, y, xorMode}); }
     void setLineColor(LineColor c) override { color = c; }
     void setXorMode(bool on) override { xorMode = on; }
@@ -41,4 +45,6 @@ public:
     void setYmin(double v) override { props["Ymin"] = v; }
     void setYmax(double v) override { props["Ymax"] = v; }
     void setCaptionY(const QString& s) override { captionY = s; }
+    void setSimulatedLook(bool on) override { simulatedLook = on; }
+    void DrawLossMark(double x) override { lossMarks.append(x); }
 };
