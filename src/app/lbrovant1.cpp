@@ -11,12 +11,15 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include "bitpage.h"
+#include "connectionindicator.h"
+#include "connectionstate.h"
 #include "interfacelink.h"
 #include "iologic.h"
 #include "iopanel.h"
@@ -126,6 +129,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     StatusBar1 = new StatusLine(QStringLiteral(" Version für simuliertes Talvex: Arduino, Pi Pico RP2040, DigiSpark"));
     statusBar()->addWidget(StatusBar1, 1);
+    Indicator = new ConnectionIndicator;
+    statusBar()->addPermanentWidget(Indicator);
     statusBar()->setFixedHeight(kStatusBarHeight);
     statusBar()->setSizeGripEnabled(false);
 
@@ -156,6 +161,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         xyPage->setVoltageMode(mode3V3);
         ytPage->setVoltageMode(mode3V3);
     });
+
+    connectConnectionState();
 
     // Connected first, so that a tab shown during start-up (a program file on the command line)
     // switches the timers like a user's tab change.
@@ -274,6 +281,37 @@ void TForm1::switchXyTimer()
     // Also after a click on the X-Y Start/Stop button: a recording started from another tab (by
     // a program's Schreibe statement) records without waiting for the next tab change.
     SetTimerEnabled(xytimer, xyPage->recording() || PageControl1->currentIndex() == kXyTab);
+}
+
+void TForm1::connectConnectionState()
+{
+    ConnectionState& state = ConnectionState::instance();
+    connect(ioPanel->NoHard, &QPushButton::clicked, &state, &ConnectionState::disconnectedByUser);
+    connect(ioPanel, &IoPanel::voltageModeChanged, &state, &ConnectionState::setLowVoltage);
+    // After the port list's refresh, which is connected before.
+    connect(TimerCOM, &QTimer::timeout, &state, [this] { ConnectionState::instance().setAvailablePorts(ioPanel->ListBox2); });
+    connect(&state, &ConnectionState::changed, this, &TForm1::connectionStateChanged);
+    connect(ytPage->recorder(), &Recorder::recordingEnded, this,
+            [this] { SetStatusReason(ytPage->ytRecorder()->rateText()); });
+    connect(bitPage->recorder(), &Recorder::recordingEnded, this,
+            [this] { SetStatusReason(bitPage->bitRecorder()->rateText()); });
+}
+
+void TForm1::connectionStateChanged()
+{
+    // The lost device's port is back: select it, so that Enter or "Seriell verbinden" connects
+    // it again (the indicator's tooltip says so). It never connects by itself.
+    const ConnectionState& state = ConnectionState::instance();
+    if (!state.portBack()) {
+        m_portBackSelected = false;
+        return;
+    }
+    if (m_portBackSelected)
+        return;
+    m_portBackSelected = true;
+    const QList<QListWidgetItem*> items = ioPanel->ListBoxCOM->findItems(state.portName(), Qt::MatchExactly);
+    if (!items.isEmpty())
+        ioPanel->ListBoxCOM->setCurrentItem(items.first());
 }
 
 void TForm1::SetStatus(const QString& text)

@@ -5,6 +5,7 @@
 
 class QAction;
 class QLabel;
+class ConnectionIndicator;
 class StatusLine;
 class QMenu;
 class QTabWidget;
@@ -44,6 +45,7 @@ public:
     XyPage* xyPage;    // TabSheet4
     BitPage* bitPage;  // TabSheet5
     StatusLine* StatusBar1;
+    ConnectionIndicator* Indicator;  // beside the status line: simulated, connected or lost
     QTimer *TimerCOM, *Timer2, *YTtimer, *xytimer, *DDTimer, *TimerRun, *TimerScroll;
     QAction* MenuItemX;  // hidden command "Erweitert", Ctrl+Shift+X
     QMenu* MenuItem2;    // main-menu entry "Programm-&Menü", shown only on request
@@ -62,7 +64,12 @@ private:
     void setWindowWidth(int width);
     // xytimer runs while the X-Y tab is shown or an X-Y recording runs.
     void switchXyTimer();
+    // Keeps the connection state informed (disconnect, voltage scale, port list) and shows the
+    // recorders' sample rate at their end.
+    void connectConnectionState();
+    void connectionStateChanged();
 
     QStringList m_arguments;
     bool m_destroyed = false;
+    bool m_portBackSelected = false;  // the returned port has been selected in the port list
 };

@@ -1,0 +1,34 @@
+#pragma once
+#include <QColor>
+#include <QLabel>
+#include "connectionstate.h"
+
+// What the indicator shows for a connection state, as plain functions for tests.
+namespace IndicatorLook {
+// The word of the mode, with " · 3,3 V" while the 3.3-V scale is in force.
+QString text(ConnectionState::Mode mode, bool lowVoltage);
+// Device and port, the loss with how to acknowledge it, a returning port, the voltage scale.
+QString toolTip(ConnectionState::Mode mode, const QString& device, const QString& port, bool lowVoltage,
+                bool portBack);
+// Each mode has its own colours, the text at least 4.5:1 against its face (lost: red).
+QColor face(ConnectionState::Mode mode);
+QColor textColor(ConnectionState::Mode mode);
+}  // namespace IndicatorLook
+
+// The status line's connection indicator: always visible beside the status messages, which
+// never overwrite it. It shows the connection state and keeps no copy of it; a click
+// acknowledges a lost connection.
+class ConnectionIndicator : public QLabel {
+    Q_OBJECT
+public:
+    explicit ConnectionIndicator(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+};
