@@ -69,9 +69,11 @@ ConnectionIndicator::ConnectionIndicator(QWidget* parent) : QLabel(parent)
 
 QSize ConnectionIndicator::sizeHint() const
 {
-    // Wide enough for its longest text, so that it never changes width and is never cut off.
+    // Wide enough for its longest text at the present voltage scale, so that it keeps its width
+    // when the connection changes and is never cut off.
     const QFontMetrics fm(font());
-    const int longest = fm.horizontalAdvance(IndicatorLook::text(ConnectionState::Mode::Lost, true));
+    const bool lowVoltage = ConnectionState::instance().lowVoltage();
+    const int longest = fm.horizontalAdvance(IndicatorLook::text(ConnectionState::Mode::Lost, lowVoltage));
     return QSize(longest + 2 * fm.averageCharWidth(), fm.height() + 2);
 }
 
@@ -90,6 +92,7 @@ void ConnectionIndicator::refresh()
     pal.setColor(QPalette::WindowText, IndicatorLook::textColor(s.mode()));
     setPalette(pal);
     setCursor(s.mode() == ConnectionState::Mode::Lost ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    updateGeometry();  // the voltage scale may have changed the width it needs
 }
 
 void ConnectionIndicator::mousePressEvent(QMouseEvent* event)

@@ -177,11 +177,16 @@ void TstConnectionIndicator::readableOnEveryTabAtNarrowWidth()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.width(), 441);
     ConnectionState& s = ConnectionState::instance();
-    s.setLowVoltage(true);
-    // The longest text: lost, with the voltage scale.
+    w.SetStatus(QStringLiteral(" Hardware an /dev/ttyUSB0 verhält sich wie ein Arduino mit Talvex-Script"));
     s.connectFinished(QStringLiteral("Talvex"), kPort);
     s.deviceLost();
-    w.SetStatus(QStringLiteral(" Hardware an /dev/ttyUSB0 verhält sich wie ein Arduino mit Talvex-Script"));
+    QApplication::processEvents();
+    const int width = w.Indicator->width();
+    QVERIFY(QFontMetrics(w.Indicator->font()).horizontalAdvance(w.Indicator->text()) <= w.Indicator->contentsRect().width());
+    // The longest text: lost, with the voltage scale.
+    s.setLowVoltage(true);
+    QApplication::processEvents();
+    QVERIFY(w.Indicator->width() > width);
     for (int tab = 0; tab < w.PageControl1->count(); ++tab) {
         w.PageControl1->setCurrentIndex(tab);
         QApplication::processEvents();
