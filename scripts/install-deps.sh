@@ -11,6 +11,7 @@ PKGS=(
   libsimavr-dev simavr libelf-dev
   socat
   dpkg-dev file
+  libxcb1-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
