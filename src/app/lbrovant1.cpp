@@ -107,6 +107,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     TabSheet5 = bitPage;
     ProgramPage::Frame programFrame;
     programFrame.timerRun = TimerRun;
+    programFrame.composerWhenShown = true;  // most users never open most of the composer's pages
     programFrame.setStatus = [this](const QString& t) { SetStatus(t); };
     programFrame.setTitle = [this](const QString& t) { setWindowTitle(t); };
     programFrame.showProgramTab = [this] { PageControl1->setCurrentIndex(kProgramTab); };

@@ -59,28 +59,26 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
     ListBox1p->installEventFilter(this);
     connect(ListBox1p, &QListWidget::itemDoubleClicked, this, [this] { ListBox1pDblClick(); });
 
-    // The composer: one page per statement, then the "RUN" page.
+    // The composer: one page per statement, then the "RUN" page. A statement page is an empty
+    // page first; buildComposerPage puts its lists on it, here or when it is first shown.
     PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     PageControl2->setUsesScrollButtons(true);
     PageControl2->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
     const QList<ComposerPage>& pages = StatementPages();
-    for (int i = 0; i < pages.size(); ++i) {
-        QList<QComboBox*> lists;
-        QWidget* w = nullptr;
-        if (i == PageLoop || i == PageBranch) {
-            QTabWidget* conditions = i == PageLoop
-                                         ? (PageControl3 = buildConditionPages(LoopConditionPages(), "PageControl3", m_loopLists))
-                                         : (PageControl4 = buildConditionPages(BranchConditionPages(), "PageControl4", m_branchLists));
-            w = buildPage(pages.at(i), true, lists);
-            static_cast<QVBoxLayout*>(w->layout())->insertWidget(0, conditions, 1);
-        } else if (i == PageRun) {
-            w = buildRunPage();
-        } else {
-            w = buildPage(pages.at(i), true, lists);
-        }
-        m_statementLists.append(lists);
-        PageControl2->addTab(w, pages.at(i).caption);
+    m_statementLists.resize(pages.size());
+    okButtons = QList<QPushButton*>(pages.size(), nullptr);
+    m_pageBuilt = QList<bool>(pages.size(), false);
+    for (int i = 0; i < pages.size(); ++i)
+        PageControl2->addTab(i == PageRun ? buildRunPage() : new QWidget, pages.at(i).caption);
+    m_pageBuilt[PageRun] = true;
+    if (m_frame.composerWhenShown) {
+        connect(PageControl2, &QTabWidget::currentChanged, this, &ProgramPage::buildComposerPage);
+        // The widest page, built now, so that the composer, and the window, keep their minimum width.
+        buildComposerPage(PageAusgang);
+    } else {
+        for (int i = 0; i < pages.size(); ++i)
+            buildComposerPage(i);
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -110,9 +108,33 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
         connect(m_frame.timerRun, &QTimer::timeout, this, &ProgramPage::TimerRunTimer);
 }
 
-QWidget* ProgramPage::buildPage(const ComposerPage& page, bool withOk, QList<QComboBox*>& lists)
+void ProgramPage::buildComposerPage(int index)
 {
-    auto* w = new QWidget;
+    if (index < 0 || index >= m_pageBuilt.size() || m_pageBuilt.at(index))
+        return;
+    m_pageBuilt[index] = true;
+    QWidget* w = PageControl2->widget(index);
+    const ComposerPage& page = StatementPages().at(index);
+    if (index == PageLoop || index == PageBranch) {
+        QTabWidget* conditions = index == PageLoop
+                                     ? (PageControl3 = buildConditionPages(LoopConditionPages(), "PageControl3", m_loopLists))
+                                     : (PageControl4 = buildConditionPages(BranchConditionPages(), "PageControl4", m_branchLists));
+        okButtons[index] = buildPage(w, page, true, m_statementLists[index]);
+        static_cast<QVBoxLayout*>(w->layout())->insertWidget(0, conditions, 1);
+    } else {
+        okButtons[index] = buildPage(w, page, true, m_statementLists[index]);
+    }
+    if (m_composerSetUp)
+        setStartValues(index);
+    // Built while shown: the new controls are shown now, not after the page's first paint.
+    if (w->isVisible()) {
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->show();
+    }
+}
+
+QPushButton* ProgramPage::buildPage(QWidget* w, const ComposerPage& page, bool withOk, QList<QComboBox*>& lists)
+{
     auto* column = new QVBoxLayout(w);
     column->setContentsMargins(4, 4, 4, 4);
     auto* row = new QHBoxLayout;
@@ -140,11 +162,11 @@ QWidget* ProgramPage::buildPage(const ComposerPage& page, bool withOk, QList<QCo
         lists.append(box);
     }
     row->addStretch(1);
+    QPushButton* ok = nullptr;
     if (withOk) {
-        auto* ok = new QPushButton(QStringLiteral("&OK"), w);
+        ok = new QPushButton(QStringLiteral("&OK"), w);
         connect(ok, &QPushButton::clicked, this, &ProgramPage::Button1pClick);
         row->addWidget(ok);
-        okButtons.append(ok);
     }
     if (!page.help.isEmpty()) {
         auto* help = new QLabel(page.help, w);
@@ -153,7 +175,7 @@ QWidget* ProgramPage::buildPage(const ComposerPage& page, bool withOk, QList<QCo
         column->addWidget(help);
     }
     column->addStretch(1);
-    return w;
+    return ok;
 }
 
 QTabWidget* ProgramPage::buildConditionPages(const QList<ComposerPage>& pages, const char* name,
@@ -164,7 +186,9 @@ QTabWidget* ProgramPage::buildConditionPages(const QList<ComposerPage>& pages, c
     tabs->setUsesScrollButtons(true);
     for (const ComposerPage& page : pages) {
         QList<QComboBox*> pageLists;
-        tabs->addTab(buildPage(page, false, pageLists), page.caption);
+        auto* w = new QWidget;
+        buildPage(w, page, false, pageLists);
+        tabs->addTab(w, page.caption);
         lists.append(pageLists);
     }
     return tabs;
@@ -196,7 +220,7 @@ QWidget* ProgramPage::buildRunPage()
     auto* ok = new QPushButton(QStringLiteral("&OK"), w);  // like every composer page; here it builds nothing
     connect(ok, &QPushButton::clicked, this, &ProgramPage::Button1pClick);
     panel->addWidget(ok, 5, 0);
-    okButtons.append(ok);
+    okButtons[PageRun] = ok;
     panel->addWidget(new QLabel(QStringLiteral("Delay"), w), 0, 1, Qt::AlignHCenter);
     Slider1 = new QSlider(Qt::Vertical, w);
     Slider1->setObjectName(QStringLiteral("Slider1"));
@@ -266,8 +290,18 @@ QString ProgramPage::fieldText(const QList<QComboBox*>& lists, int tag) const
 
 void ProgramPage::SetUpComposerLists()
 {
-    const auto setUp = [](const QList<QList<QComboBox*>>& all, const QList<ComposerPage>& pages) {
-        for (int p = 0; p < all.size(); ++p) {
+    m_composerSetUp = true;
+    for (int i = 0; i < m_pageBuilt.size(); ++i) {
+        if (m_pageBuilt.at(i))
+            setStartValues(i);
+    }
+    PageControl2->setCurrentIndex(PageRun);
+}
+
+void ProgramPage::setStartValues(int index)
+{
+    const auto setUp = [](const QList<QList<QComboBox*>>& all, const QList<ComposerPage>& pages, int first, int last) {
+        for (int p = first; p <= last && p < all.size(); ++p) {
             for (int k = 0; k < all.at(p).size(); ++k) {
                 QComboBox* box = all.at(p).at(k);
                 if (box->isEditable())
@@ -277,12 +311,14 @@ void ProgramPage::SetUpComposerLists()
             }
         }
     };
-    setUp(m_statementLists, StatementPages());
-    setUp(m_loopLists, LoopConditionPages());
-    setUp(m_branchLists, BranchConditionPages());
-    PageControl2->setCurrentIndex(PageRun);
-    PageControl3->setCurrentIndex(0);
-    PageControl4->setCurrentIndex(0);
+    setUp(m_statementLists, StatementPages(), index, index);
+    if (index == PageLoop) {
+        setUp(m_loopLists, LoopConditionPages(), 0, int(m_loopLists.size()) - 1);
+        PageControl3->setCurrentIndex(0);
+    } else if (index == PageBranch) {
+        setUp(m_branchLists, BranchConditionPages(), 0, int(m_branchLists.size()) - 1);
+        PageControl4->setCurrentIndex(0);
+    }
 }
 
 void ProgramPage::SetInitialProgram()
@@ -308,6 +344,7 @@ void ProgramPage::selectOnly(int row)
 void ProgramPage::Button1pClick()
 {
     const int page = PageControl2->currentIndex();
+    buildComposerPage(page);
     ListBox1real.current = ListBox1p->currentRow();
     QTabWidget* conditions = page == PageLoop ? PageControl3 : page == PageBranch ? PageControl4 : nullptr;
     const int conditionPage = conditions ? conditions->currentIndex() : -1;
@@ -333,6 +370,7 @@ void ProgramPage::LoadLineIntoComposer()
     if (fill.page < 0)
         return;
     PageControl2->setCurrentIndex(fill.page);
+    buildComposerPage(fill.page);
     const QList<QComboBox*>& lists = m_statementLists.at(fill.page);
     for (int k = 0; k < lists.size(); ++k) {
         QComboBox* box = lists.at(k);

@@ -34,6 +34,9 @@ public:
         std::function<void(bool)> setMenuVisible;             // the main-menu entry "Programm-&Menü"
         std::function<void(Recorder)> pressRecorderButton;    // one click on a recorder's Start/Stop
         std::function<void(const QString&)> showError;        // modal message box
+        // The statement pages get their lists when first shown instead of at once (the window's
+        // start); they start with the same values either way.
+        bool composerWhenShown = false;
     };
 
     explicit ProgramPage(const Frame& frame, QWidget* parent = nullptr);
@@ -78,7 +81,7 @@ public:
 
     // Controls, reachable for the window and for tests.
     QListWidget* ListBox1p;
-    QTabWidget *PageControl2, *PageControl3, *PageControl4;
+    QTabWidget *PageControl2, *PageControl3 = nullptr, *PageControl4 = nullptr;
     QList<QPushButton*> okButtons;
     QPushButton* ButtonRUN;
     QCheckBox *CheckBox2p, *CheckBoxMenu;
@@ -90,7 +93,7 @@ public:
     QAction *MenuZeileLoeschen, *MenuLaden, *MenuSpeichern, *MenuClear, *MenuStartStop;
     QFileDialog *OpenDialog1, *SaveDialog1;
 
-    // The lists of a composer or condition page, in tag order.
+    // The lists of a composer or condition page, in tag order (none while the page is not built).
     QList<QComboBox*> listsOf(QTabWidget* pages, int page) const;
 
     // ProgramHost.
@@ -109,7 +112,12 @@ protected:
 
 private:
     QWidget* buildRunPage();
-    QWidget* buildPage(const ComposerPage& page, bool withOk, QList<QComboBox*>& lists);
+    // Puts the lists of statement page `index` on its page, with the condition pages of a block.
+    void buildComposerPage(int index);
+    // Fills `w` with a page's texts and lists, and an OK button if `withOk` (returned).
+    QPushButton* buildPage(QWidget* w, const ComposerPage& page, bool withOk, QList<QComboBox*>& lists);
+    // The lists of a built statement page, and of its condition pages, at their first entries.
+    void setStartValues(int index);
     QTabWidget* buildConditionPages(const QList<ComposerPage>& pages, const char* name,
                                     QList<QList<QComboBox*>>& lists);
     void buildMenus();
@@ -120,4 +128,6 @@ private:
     Frame m_frame;
     Interpreter m_interpreter;
     QList<QList<QComboBox*>> m_statementLists, m_loopLists, m_branchLists;
+    QList<bool> m_pageBuilt;       // per statement page
+    bool m_composerSetUp = false;  // SetUpComposerLists ran: pages built later start at their first entries
 };

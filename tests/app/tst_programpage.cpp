@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -36,7 +37,7 @@ struct PageFixture {
     QList<ProgramHost::Recorder> recorderPresses;
     ProgramPage* page;
 
-    PageFixture()
+    explicit PageFixture(bool composerWhenShown = false)
     {
         timerRun.setInterval(200);
         ProgramPage::Frame f;
@@ -46,6 +47,7 @@ struct PageFixture {
         f.showProgramTab = [this] { ++programTabShown; };
         f.pressRecorderButton = [this](ProgramHost::Recorder r) { recorderPresses.append(r); };
         f.showError = [this](const QString& t) { errors.append(t); };
+        f.composerWhenShown = composerWhenShown;
         page = new ProgramPage(f);
         page->SetUpComposerLists();
         page->SetInitialProgram();
@@ -71,6 +73,34 @@ struct PageFixture {
     QComboBox* list(const char* name) const { return page->findChild<QComboBox*>(QLatin1String(name)); }
 };
 
+// What a composer page shows and holds, control by control: texts, lists with their items and
+// current values, condition pages. Switching to the page builds it when it is built on demand.
+QStringList composerPageState(ProgramPage* page, int index)
+{
+    page->PageControl2->setCurrentIndex(index);
+    QStringList out{page->PageControl2->tabText(index)};
+    for (QWidget* w : page->PageControl2->widget(index)->findChildren<QWidget*>()) {
+        QString line = QString::fromLatin1(w->metaObject()->className()) + " " + w->objectName();
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            line += QString(" editable=%1 [%2] current=%3 text=%4")
+                        .arg(box->isEditable()).arg(items.join('|')).arg(box->currentIndex()).arg(box->currentText());
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            line += " " + label->text() + (label->isEnabled() ? "" : " (grey)");
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            line += " " + button->text();
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                line += " " + tabs->tabText(i);
+            line += QString(" current=%1").arg(tabs->currentIndex());
+        }
+        out << line;
+    }
+    return out;
+}
+
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
 {
     const QString path = dir.filePath(name);
@@ -95,6 +125,8 @@ private slots:
     void startState();
     void composerListsAtStart_data();
     void composerListsAtStart();
+    void composerBuiltWhenShownMatchesBuiltAtOnce();
+    void composerBuiltWhenShownTakesALine();
     void composeShowsTabsAsSpaces();
     void enterInAComposerList();
     void doubleClickFillsComposer();
@@ -181,6 +213,55 @@ void TstProgramPage::composerListsAtStart()
     QCOMPARE(box->isEditable(), editable);
     QCOMPARE(box->currentText(), text);
     QCOMPARE(box->count(), items);
+}
+
+void TstProgramPage::composerBuiltWhenShownMatchesBuiltAtOnce()
+{
+    PageFixture atOnce, whenShown(true);
+    // Before any statement page is shown: the same page, laid out alike.
+    QCOMPARE(whenShown.page->PageControl2->currentIndex(), int(PageRun));
+    QCOMPARE(whenShown.page->PageControl3, nullptr);  // the loop page is not built yet
+    for (PageFixture* f : {&atOnce, &whenShown}) {
+        f->page->resize(429, 426);
+        f->page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f->page));
+    }
+    QCOMPARE(whenShown.page->ListBox1p->geometry(), atOnce.page->ListBox1p->geometry());
+    QCOMPARE(whenShown.page->PageControl2->geometry(), atOnce.page->PageControl2->geometry());
+    QCOMPARE(whenShown.page->minimumSizeHint(), atOnce.page->minimumSizeHint());
+    // Every page, shown for the first time, has the controls and start values of a page built at once.
+    for (int i = 0; i < ComposerPageCount; ++i) {
+        const QStringList expected = composerPageState(atOnce.page, i);
+        QCOMPARE(composerPageState(whenShown.page, i), expected);
+        QVERIFY(whenShown.page->okButtons.at(i));
+        QVERIFY(whenShown.page->okButtons.at(i)->isVisible());
+    }
+    QCOMPARE(whenShown.page->PageControl2->geometry(), atOnce.page->PageControl2->geometry());
+    // Composing from a page built late.
+    whenShown.page->NewProgram();
+    whenShown.page->PageControl2->setCurrentIndex(PageLoop);
+    whenShown.page->PageControl3->setCurrentIndex(7);
+    whenShown.page->okButtons.at(PageLoop)->click();
+    QCOMPARE(whenShown.page->ListBox1real.lines, (Lines{"PROGRAMM", " Wiederhole", " Bis Durchläufe = 10", "ENDE."}));
+}
+
+void TstProgramPage::composerBuiltWhenShownTakesALine()
+{
+    // A double click on a program line fills a page that was never shown, as it fills one built at once.
+    PageFixture atOnce, whenShown(true);
+    for (PageFixture* f : {&atOnce, &whenShown}) {
+        f->page->ListBox1real.lines = {"PROGRAMM", " \tAusgang 5 = T", "ENDE."};
+        f->page->RefreshProgramView();
+        f->page->ListBox1p->setCurrentRow(1);
+        f->page->ListBox1pDblClick();
+        QCOMPARE(f->page->PageControl2->currentIndex(), int(PageAusgang));
+        QCOMPARE(f->list("CC0001")->currentText(), QString("5"));
+        QCOMPARE(f->list("CC0002")->currentText(), QString("T"));
+    }
+    // Enter on the filled page composes the line from the page built late too.
+    whenShown.page->ListBox1p->setCurrentRow(2);
+    whenShown.page->Button1pClick();
+    QCOMPARE(whenShown.page->ListBox1real.lines.at(2), QByteArray(" Ausgang 5 = T"));
 }
 
 void TstProgramPage::composeShowsTabsAsSpaces()
