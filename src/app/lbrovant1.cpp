@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include "bitpage.h"
@@ -36,6 +37,11 @@ constexpr int kStatusBarHeight = 23;
 constexpr int kIoTab = 1;
 constexpr int kXyTab = 3;
 constexpr int kProgramTab = 5;
+const QString kTabSheet = QStringLiteral(
+    "QTabBar::tab { padding: 3px 2px; font-size: 8pt; border: 1px solid palette(mid); border-bottom: none;"
+    " background: palette(button); margin-top: 2px; }"
+    "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text);"
+    " margin-top: 0px; }");
 }  // namespace
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments)
@@ -59,11 +65,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setCentralWidget(PageControl1);
     // Compact tabs, so that all six captions fit the narrow window. A style sheet loses the
     // platform's selected-tab look, so the active tab gets the selection colours and stands higher.
-    PageControl1->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 3px 2px; font-size: 8pt; border: 1px solid palette(mid); border-bottom: none;"
-        " background: palette(button); margin-top: 2px; }"
-        "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text);"
-        " margin-top: 0px; }"));
+    // The sheet is the tab bars' only: a sheet on the tab control would restyle every control on
+    // every page, which costs at start and on each page's first showing.
+    PageControl1->tabBar()->setStyleSheet(kTabSheet);
 
     StartPage::Frame start;
     start.timerScroll = TimerScroll;
@@ -118,6 +122,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         box.setTextFormat(Qt::PlainText);  // file names and reasons shown as they are
         box.exec();
     };
+    programFrame.tabSheet = kTabSheet;
     programPage = new ProgramPage(programFrame);
     TabSheet6 = programPage;
     PageControl1->addTab(TabSheet1, QStringLiteral("&Brovant"));

@@ -64,7 +64,7 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
     PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     PageControl2->setUsesScrollButtons(true);
-    PageControl2->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
+    PageControl2->setStyleSheet(m_frame.tabSheet + QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
     const QList<ComposerPage>& pages = StatementPages();
     m_statementLists.resize(pages.size());
     okButtons = QList<QPushButton*>(pages.size(), nullptr);

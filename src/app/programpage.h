@@ -37,6 +37,7 @@ public:
         // The statement pages get their lists when first shown instead of at once (the window's
         // start); they start with the same values either way.
         bool composerWhenShown = false;
+        QString tabSheet;  // the window's style of tabs, which the composer's tabs share
     };
 
     explicit ProgramPage(const Frame& frame, QWidget* parent = nullptr);
