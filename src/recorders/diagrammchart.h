@@ -30,6 +30,10 @@ public:
         m_chart->setColorLine(on ? SimulatedShade(m_lineColor, m_chart->Color()) : m_lineColor);
     }
     void DrawLossMark(double x) override;
+    void DrawLossPoint(double x, double y) override
+    {
+        m_chart->DrawText(x, y, LossMarkText(), LossMarkColor());
+    }
     void setXorMode(bool on) override { m_chart->Canvas().Pen.Mode = on ? TDiagramm::pmXor : TDiagramm::pmCopy; }
     void requestRepaint() override { m_chart->requestRepaint(); }
     void repaintNow() override { m_chart->Paint(); }

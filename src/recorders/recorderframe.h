@@ -29,6 +29,8 @@ public:
     virtual void setSimulatedLook(bool on) { (void)on; }
     // The moment the device was lost, at time `x` of the x axis: a vertical line with a label.
     virtual void DrawLossMark(double x) { (void)x; }
+    // The same on a chart without a time axis: a label at the last measured point.
+    virtual void DrawLossPoint(double x, double y) { (void)x, (void)y; }
 };
 
 // A chart that draws nothing: the headless recorders of brovant-cli.

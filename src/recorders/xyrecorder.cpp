@@ -101,8 +101,17 @@ void XyRecorder::Repaint()
         lookOfSample(i);
         m_chart->DrawLine(XYPoints[i - 1].X / vd, XYPoints[i - 1].Y / vd, XYPoints[i].X / vd, XYPoints[i].Y / vd);
     }
-    m_chart->setSimulatedLook(false);
+    drawLossMarks();
     XYCursorX = kNoCursor;  // the paint wiped the cursor: the next tick must not XOR it back
+}
+
+void XyRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
+{
+    if (stretch.from <= 0 || stretch.from > XYCount)
+        return;  // lost before the first point: nothing measured to mark
+    const XYPoint& p = XYPoints[stretch.from - 1];
+    const double vd = VoltsDivisor();
+    m_chart->DrawLossPoint(p.X / vd, p.Y / vd);
 }
 
 void XyRecorder::ComboBoxXYXChange()

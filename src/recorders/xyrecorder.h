@@ -49,6 +49,7 @@ signals:
 private:
     void Start() override;
     void Stop() override;
+    void drawLossMark(const SimulatedStretches::Stretch& stretch) override;
     void setBar(int position);
 
     std::vector<XYPoint> XYPoints;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include "recorderframe.h"
 
 // A chart that records what the recorders draw on it, in data units.
@@ -19,6 +20,7 @@ public:
     QList<Line> lines;
     QList<Marker> markers;
     QList<double> lossMarks;
+    QList<QPointF> lossPoints;
     bool simulatedLook = false;
     int repaintRequests = 0;
     int immediatePaints = 0;
@@ -32,6 +34,7 @@ public:
         lines.clear();
         markers.clear();
         lossMarks.clear();
+        lossPoints.clear();
     }
     void DrawLine(double x1, double y1, double x2, double y2) override { lines.append({x1, y1, x2, y2, color, xorMode, simulatedLook}); }
     void DrawMarker(double x, double y) override { markers.append({x, y, xorMode}); }
@@ -47,4 +50,5 @@ public:
     void setCaptionY(const QString& s) override { captionY = s; }
     void setSimulatedLook(bool on) override { simulatedLook = on; }
     void DrawLossMark(double x) override { lossMarks.append(x); }
+    void DrawLossPoint(double x, double y) override { lossPoints.append(QPointF(x, y)); }
 };

@@ -17,6 +17,7 @@
 #include "scriptedport.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
+#include "xyrecorder.h"
 #include "ytpage.h"
 
 // A device lost during a Y-t recording: the chart tells the simulated part apart in its own
@@ -67,6 +68,7 @@ private slots:
     void chartMarksTheSimulatedPart();
     void noLossDrawsAsBefore();
     void reconnectEndsTheSimulatedStretch();
+    void xyMarksTheLastMeasuredPoint();
     void exportUnchangedWithDeviceLostHalfway();
 
 private:
@@ -234,6 +236,42 @@ void TstLossMarks::reconnectEndsTheSimulatedStretch()
     QCOMPARE(chart.lossMarks, QList<double>{0.06});
     QVERIFY(!chart.simulatedLook);  // left off for whatever is drawn next
     QCOMPARE(rec.simulatedStretches().stretches().front().to, 7);
+}
+
+void TstLossMarks::xyMarksTheLastMeasuredPoint()
+{
+    // A ramp on both inputs; one read gets no reply after the fourth point.
+    FakeChart chart;
+    QTimer timer;
+    XyRecorder rec(&chart, &timer);
+    int32_t value = 0;
+    bool fail = false;
+    RecorderLink link;
+    link.readAnalog = [&](int32_t) { return fail ? -1 : value; };
+    rec.setLink(link);
+    rec.Setup();
+    auto tick = [&](int32_t v) {
+        value = v;
+        rec.Tick();
+    };
+    tick(10);
+    rec.Click();  // start: point 0 at 51
+    QVERIFY(rec.recording());
+    for (int32_t v : {51, 102, 153})
+        tick(v);
+    fail = true;
+    rec.Tick();
+    fail = false;
+    QCOMPARE(chart.lossPoints, QList<QPointF>{QPointF(3.0, 3.0)});  // at 153 = 3 V
+    for (int32_t v : {204, 255})
+        tick(v);
+    chart.clear();
+    rec.Repaint();
+    QCOMPARE(chart.lossPoints, QList<QPointF>{QPointF(3.0, 3.0)});
+    QCOMPARE(chart.lines.size(), rec.count() - 1);
+    for (const FakeChart::Line& l : chart.lines)
+        QCOMPARE(l.simulated, l.x2 > 3.5);
+    QVERIFY(!chart.simulatedLook);
 }
 
 void TstLossMarks::exportUnchangedWithDeviceLostHalfway()
