@@ -2,6 +2,7 @@
 #include <QThread>
 #include <cmath>
 #include "connectionstate.h"
+#include "latestreads.h"
 
 namespace InterfaceLink {
 namespace {
@@ -131,14 +132,18 @@ int32_t SimulatedAnalog(int32_t channel, uint32_t tick, double factor)
 
 int32_t ReadAnalog(int32_t channel)
 {
-    if (!g_connected)
-        return SimulatedAnalog(channel, TickCount(), g_simulationFactor);
+    if (!g_connected) {
+        const int32_t v = SimulatedAnalog(channel, TickCount(), g_simulationFactor);
+        LatestReads::instance().recordAnalog(channel, v);
+        return v;
+    }
     if (channel != 1 && channel != 2)
         return 0;
     SendByte(channel == 1 ? HardwareSettings().adc1 : HardwareSettings().adc2);
     const int32_t r = ReceiveByte();
     CheckReply(r);
     reportLoss(true, r);
+    LatestReads::instance().recordAnalog(channel, r);
     return r;
 }
 
@@ -162,17 +167,20 @@ int32_t ReadInputs()
         const int32_t r = ProbeInputs(ReplyTimeoutMs);
         CheckReply(r);
         reportLoss(wasConnected, r);
+        LatestReads::instance().recordInputs(r);
         return r;
     }
     // Simulation: the lamps show the bit pattern of the simulated input A.
     const int32_t r = ReadAnalog(1);
     g_lastInputs = static_cast<uint8_t>(r);
+    LatestReads::instance().recordInputs(r);
     return r;
 }
 
 void WriteOutputs(uint8_t value)
 {
     g_lastOutputs = value;
+    LatestReads::instance().recordOutputs(value);
     if (g_connected) {
         SendByte(HardwareSettings().dout);
         SendByte(value);
@@ -194,6 +202,7 @@ void ResetForTest()
     g_lastOutputs = g_lastInputs = g_lastAnalogOut = 0;
     g_simulationFactor = 1.0;
     ConnectionState::instance().resetForTest();
+    LatestReads::instance().resetForTest();
 }
 
 }  // namespace InterfaceLink

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 #include "interfacelink.h"
+#include "latestreads.h"
 #include "scriptedport.h"
 
 namespace {
@@ -51,6 +52,9 @@ private slots:
     void refusedOpenStaysSimulating();
     void closePortWithNothingOpen();
     void stopWatchWrapsAround();
+    void latestReadsFollowSimulatedReads();
+    void latestReadsFollowTheDeviceAndKeepTheLastReply();
+    void latestReadsSignalOnlyChanges();
 };
 
 void TstLink::simulationMirrorsAfterTwentySeconds_data()
@@ -222,6 +226,77 @@ void TstLink::stopWatchWrapsAround()
     QCOMPARE(w.Start(), 0);
     g_fakeTick = 0x00000100u;  // the 32-bit tick count wrapped meanwhile
     QCOMPARE(w.Elapsed(), 0x200);
+}
+
+void TstLink::latestReadsFollowSimulatedReads()
+{
+    const LatestReads& latest = LatestReads::instance();
+    QCOMPARE(latest.analogA(), LatestReads::kNone);
+    QCOMPARE(latest.inputs(), LatestReads::kNone);
+    SetTickSource(fakeTick);
+    g_fakeTick = 7000;  // a quarter period of B away from its start, so A and B differ
+    const int32_t a = InterfaceLink::ReadAnalog(1);
+    const int32_t b = InterfaceLink::ReadAnalog(2);
+    QVERIFY(a != b);
+    QCOMPARE(latest.analogA(), a);
+    QCOMPARE(latest.analogB(), b);
+    QCOMPARE(latest.inputs(), LatestReads::kNone);  // no input read yet
+    g_fakeTick = 13000;
+    const int32_t f = InterfaceLink::ReadInputs();
+    QCOMPARE(latest.inputs(), f);
+    QCOMPARE(latest.analogA(), f);  // the simulated inputs are a read of input A
+    InterfaceLink::WriteOutputs(0x81);
+    QCOMPARE(int(latest.outputs()), 0x81);
+}
+
+void TstLink::latestReadsFollowTheDeviceAndKeepTheLastReply()
+{
+    auto dev = std::make_shared<ScriptedDevice>();
+    dev->respond = [](uint8_t b, const ScriptedLine&) {
+        switch (b) {
+        case 60: return QByteArray(1, char(120));   // adc1
+        case 58: return QByteArray(1, char(200));   // adc2
+        case 211: return QByteArray(1, char(0xA5)); // din
+        default: return QByteArray();
+        }
+    };
+    ScriptedOpener opener(dev);
+    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
+    QCOMPARE(InterfaceLink::ReadInputs(), 0xA5);
+    QCOMPARE(InterfaceLink::ReadAnalog(1), 120);
+    QCOMPARE(InterfaceLink::ReadAnalog(2), 200);
+    const LatestReads& latest = LatestReads::instance();
+    QCOMPARE(latest.analogA(), 120);
+    QCOMPARE(latest.analogB(), 200);
+    QCOMPARE(latest.inputs(), 0xA5);
+    // A read that gets no reply is no value: the last reply stays until the next read.
+    dev->respond = nullptr;
+    const quint64 reads = latest.readCount();
+    QCOMPARE(InterfaceLink::ReadAnalog(2), -1);
+    QCOMPARE(latest.readCount(), reads + 1);
+    QCOMPARE(latest.analogB(), 200);
+    SetTickSource(fakeTick);
+    g_fakeTick = 0;  // the simulation reads 254 on both inputs at tick 0
+    QCOMPARE(InterfaceLink::ReadAnalog(2), 254);
+    QCOMPARE(latest.analogB(), 254);
+}
+
+void TstLink::latestReadsSignalOnlyChanges()
+{
+    SetTickSource(fakeTick);
+    g_fakeTick = 5000;
+    QSignalSpy changed(&LatestReads::instance(), &LatestReads::changed);
+    InterfaceLink::ReadAnalog(1);
+    QCOMPARE(changed.count(), 1);
+    InterfaceLink::ReadAnalog(1);  // the same tick, the same value
+    QCOMPARE(changed.count(), 1);
+    g_fakeTick = 15000;
+    InterfaceLink::ReadAnalog(1);
+    QCOMPARE(changed.count(), 2);
+    InterfaceLink::WriteOutputs(0);  // the output byte is 0 already
+    QCOMPARE(changed.count(), 2);
+    InterfaceLink::WriteOutputs(4);
+    QCOMPARE(changed.count(), 3);
 }
 
 QTEST_GUILESS_MAIN(TstLink)
