@@ -18,6 +18,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QPainter>
+#include <QPixmap>
 #include "bitpage.h"
 #include "connectionindicator.h"
 #include "connectionstate.h"
@@ -25,6 +28,7 @@
 #include "iologic.h"
 #include "iopanel.h"
 #include "programpage.h"
+#include "projectorview.h"
 #include "startpage.h"
 #include "statusline.h"
 #include "version.h"
@@ -42,6 +46,33 @@ const QString kTabSheet = QStringLiteral(
     " background: palette(button); margin-top: 2px; }"
     "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text);"
     " margin-top: 0px; }");
+
+// The projector entry's icon: a screen with a large figure on it, drawn for each pixel ratio.
+QIcon projectorIcon()
+{
+    QIcon icon;
+    for (const int ratio : {1, 2, 3}) {
+        QPixmap pm(16 * ratio, 16 * ratio);
+        pm.setDevicePixelRatio(ratio);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 40, 40), 1.0));
+        p.setBrush(QColor(0, 0, 0));
+        p.drawRect(QRectF(0.5, 1.5, 15, 11));
+        p.drawLine(QPointF(8, 12.5), QPointF(8, 15));
+        p.drawLine(QPointF(4, 15), QPointF(12, 15));
+        QFont f = p.font();
+        f.setPixelSize(9);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(255, 255, 0));
+        p.drawText(QRectF(0.5, 1.5, 15, 11), Qt::AlignCenter, QStringLiteral("V"));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 }  // namespace
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments)
@@ -137,6 +168,24 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     statusBar()->addWidget(StatusBar1, 1);
     Indicator = new ConnectionIndicator;
     statusBar()->addPermanentWidget(Indicator);
+    // The projector view: F11 on every tab, and a small button at the end of the status line.
+    ActionProjector = new QAction(QStringLiteral("Großanzeige"), this);
+    ActionProjector->setObjectName(QStringLiteral("ActionProjector"));
+    ActionProjector->setShortcut(QKeySequence(Qt::Key_F11));
+    ActionProjector->setShortcutContext(Qt::WindowShortcut);
+    ActionProjector->setIcon(projectorIcon());
+    ActionProjector->setToolTip(QStringLiteral("Großanzeige für den Beamer: Spannungen, Eingänge und Ausgänge "
+                                               "bildschirmfüllend (F11; F11 oder Esc kehrt zurück)"));
+    addAction(ActionProjector);
+    connect(ActionProjector, &QAction::triggered, this, &TForm1::toggleProjectorView);
+    ButtonProjector = new QToolButton;
+    ButtonProjector->setObjectName(QStringLiteral("ButtonProjector"));
+    ButtonProjector->setDefaultAction(ActionProjector);
+    ButtonProjector->setAutoRaise(true);
+    ButtonProjector->setFocusPolicy(Qt::NoFocus);
+    ButtonProjector->setFixedSize(kStatusBarHeight - 2, kStatusBarHeight - 2);
+    ButtonProjector->setAccessibleName(QStringLiteral("Großanzeige"));
+    statusBar()->addPermanentWidget(ButtonProjector);
     statusBar()->setFixedHeight(kStatusBarHeight);
     statusBar()->setSizeGripEnabled(false);
 
@@ -162,6 +211,12 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     connect(xytimer, &QTimer::timeout, xyPage, &XyPage::xytimerTimer);
     connect(DDTimer, &QTimer::timeout, bitPage, &BitPage::DDTimerTimer);
     connect(xyPage, &XyPage::clicked, this, &TForm1::switchXyTimer);
+    // The polling rule follows the recorders and the program runner while the projector view is open.
+    for (const RecorderPage* page : {static_cast<RecorderPage*>(ytPage), static_cast<RecorderPage*>(xyPage),
+                                     static_cast<RecorderPage*>(bitPage)})
+        connect(page->recorder(), &Recorder::captionChanged, this, &TForm1::updatePolling);
+    connect(xyPage, &XyPage::clicked, this, &TForm1::updatePolling);
+    connect(programPage, &ProgramPage::runningChanged, this, &TForm1::updatePolling);
     // The voltage mode rescales the Y-t and X-Y charts.
     connect(ioPanel, &IoPanel::voltageModeChanged, this, [this](bool mode3V3) {
         xyPage->setVoltageMode(mode3V3);
@@ -232,7 +287,7 @@ void TForm1::FormDestroy()
 void TForm1::PageControl1Change()
 {
     const int index = PageControl1->currentIndex();
-    SetTimerEnabled(Timer2, index == kIoTab && !ioPanel->measurementsStopped());
+    SetTimerEnabled(Timer2, PollingRuns(pollingSituation()));
     switchXyTimer();
     ioPanel->ToggleBoxSet();
     setProgramMenuVisible(index == kProgramTab && programPage->CheckBoxMenu->isChecked());
@@ -338,4 +393,46 @@ QString TForm1::StatusText() const
 void TForm1::setWindowWidth(int width)
 {
     resize(width, height());
+}
+
+PollingSituation TForm1::pollingSituation() const
+{
+    PollingSituation s;
+    s.ioTabShown = PageControl1->currentIndex() == kIoTab;
+    s.measurementsStopped = ioPanel->measurementsStopped();
+    s.projectorOpen = projectorOpen();
+    // The X-Y cursor reads on its tab as a recording does.
+    s.othersReading = ytPage->recorder()->recording() || bitPage->recorder()->recording() || xyPage->recording()
+                      || PageControl1->currentIndex() == kXyTab || programPage->isRunning();
+    return s;
+}
+
+void TForm1::updatePolling()
+{
+    // Without the view the window's own rule holds, which only a tab change or "Messungen Stop" applies.
+    if (m_projector)
+        SetTimerEnabled(Timer2, PollingRuns(pollingSituation()));
+}
+
+bool TForm1::projectorOpen() const
+{
+    return m_projector && m_projector->isOpen();
+}
+
+void TForm1::toggleProjectorView()
+{
+    if (projectorOpen()) {
+        m_projector->close();
+        return;
+    }
+    if (!m_projector) {
+        m_projector = new ProjectorView(this);
+        connect(m_projector, &ProjectorView::closed, this, [this] {
+            updatePolling();
+            activateWindow();
+            raise();
+        });
+    }
+    m_projector->open(screen());
+    updatePolling();
 }

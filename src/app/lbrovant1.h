@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include "programhost.h"
+#include "projectorpolling.h"
 
 class QAction;
 class QLabel;
@@ -10,9 +11,11 @@ class StatusLine;
 class QMenu;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class BitPage;
 class IoPanel;
 class ProgramPage;
+class ProjectorView;
 class StartPage;
 class XyPage;
 class YtPage;
@@ -49,6 +52,15 @@ public:
     QTimer *TimerCOM, *Timer2, *YTtimer, *xytimer, *DDTimer, *TimerRun, *TimerScroll;
     QAction* MenuItemX;  // hidden command "Erweitert", Ctrl+Shift+X
     QMenu* MenuItem2;    // main-menu entry "Programm-&Menü", shown only on request
+    QAction* ActionProjector;      // F11 on every tab: the projector view on or off
+    QToolButton* ButtonProjector;  // the same beside the status line, with a hint
+
+    // The projector view ("Großanzeige"), made when it is first opened.
+    void toggleProjectorView();
+    bool projectorOpen() const;
+    ProjectorView* projectorView() const { return m_projector; }
+    // What decides whether Timer2 polls, as it stands now.
+    PollingSituation pollingSituation() const;
 
     // A program line "Schreibe ...-Schreiber" acts as one click on that recorder's Start/Stop button.
     void pressRecorderButton(ProgramHost::Recorder recorder);
@@ -68,8 +80,11 @@ private:
     // recorders' sample rate at their end.
     void connectConnectionState();
     void connectionStateChanged();
+    // Timer2 on or off by the polling rule; called whenever a part of the rule changes.
+    void updatePolling();
 
     QStringList m_arguments;
     bool m_destroyed = false;
     bool m_portBackSelected = false;  // the returned port has been selected in the port list
+    ProjectorView* m_projector = nullptr;
 };

@@ -441,6 +441,7 @@ void ProgramPage::ButtonRUNClick()
         ButtonRUN->setText(kStart);
         m_interpreter.Finish();  // status " Programm beendet", or why the run was cut off
     }
+    emit runningChanged();
 }
 
 void ProgramPage::TimerRunTimer()

@@ -108,6 +108,10 @@ public:
     bool ctrlKeyDown() const override;
     void beep() override;
 
+signals:
+    // A program started or ended (the RUN button's caption changed).
+    void runningChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,0 +1,133 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QHash>
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include "connectionstate.h"
+
+class QPainter;
+
+// The picture of the projector view ("Großanzeige"), free of widgets: what it shows, where each
+// part goes at a given size, and the drawing. The view and the tests call the same functions.
+
+// The values the view shows, taken from the link's latest reads and the connection state.
+struct ProjectorValues {
+    int32_t a = -1;       // raw input A 0..255; negative: nothing read yet
+    int32_t b = -1;       // raw input B
+    int32_t inputs = -1;  // input byte 0..255; negative: nothing read yet
+    uint8_t outputs = 0;  // the output byte last written
+    ConnectionState::Mode mode = ConnectionState::Mode::Simulation;
+    bool lowVoltage = false;  // the 3.3-V scale is in force
+
+    bool operator==(const ProjectorValues& o) const
+    {
+        return a == o.a && b == o.b && inputs == o.inputs && outputs == o.outputs && mode == o.mode
+               && lowVoltage == o.lowVoltage;
+    }
+    bool operator!=(const ProjectorValues& o) const { return !(*this == o); }
+};
+
+// What the program read last and its connection state, as the view shows them now.
+ProjectorValues CurrentProjectorValues();
+
+// One voltage line: the input's letter, two blanks, the voltage with two decimals and a decimal
+// comma, and the unit: "A  2,35 V". Raw counts become volts as on the I/O tab (÷ 51, or × 3,3 ÷ 255
+// in the 3.3-V scale). Before the first read the digits are dashes.
+QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage);
+// The byte value beside the lamps: "173", or a dash before the first read.
+QString ProjectorByteText(int32_t value);
+// The text of the 3.3-V scale in the state line ("3,3 V"); empty in the 5-V scale.
+QString ProjectorScaleText(bool lowVoltage);
+
+// Colours: light on black. Every text keeps at least 7:1 against what it is drawn on.
+namespace ProjectorColors {
+const QColor kBackground(0, 0, 0);
+const QColor kText(255, 255, 255);         // the voltages
+const QColor kLabel(205, 205, 205);        // row names and byte values
+const QColor kSimulation(130, 200, 255);   // state "Simulation"
+const QColor kHardware(90, 235, 90);       // state "Hardware"
+const QColor kLost(255, 165, 0);           // state "Verbindung verloren"
+const QColor kScale(255, 255, 0);          // "3,3 V"
+const QColor kLampOn(255, 255, 0);         // an input reading high, as the I/O tab's lamps
+const QColor kOutputOn(0, 215, 255);       // an output switched on
+const QColor kOff(72, 72, 72);             // a lamp or output that is off
+const QColor kOffRim(150, 150, 150);       // its rim, so that it stands out from the black
+const QColor kOnDigit(0, 0, 0);            // the bit number on a lit lamp or output
+const QColor kOffDigit(255, 255, 255);     // the bit number on one that is off
+QColor forMode(ConnectionState::Mode mode);
+}  // namespace ProjectorColors
+
+// Pictures of single characters in one font, each drawn once per colour and then copied. The
+// raster engine draws glyphs as large as these as outlines on every paint, which costs several
+// milliseconds a line; a copied picture costs a fraction of one.
+class GlyphPictures {
+public:
+    GlyphPictures() = default;
+    GlyphPictures(const QFont& font, qreal ratio);
+
+    const QFont& font() const { return m_font; }
+    qreal advance(const QString& text) const;
+    qreal ascent() const { return m_ascent; }
+    qreal descent() const { return m_descent; }
+    // Draws `text` with its base line starting at `origin` (logical pixels).
+    void draw(QPainter& p, QPointF origin, const QString& text, const QColor& color);
+    // Draws `text` aligned in `r` (Qt::AlignLeft, AlignRight or AlignHCenter; always centred vertically).
+    void draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, const QColor& color);
+
+private:
+    struct Picture {
+        QImage image;
+        QPointF offset;  // top-left of the image from the character's base line origin
+    };
+    const Picture& picture(QChar c, const QColor& color);
+
+    QFont m_font;
+    qreal m_ratio = 1.0;
+    qreal m_ascent = 0, m_descent = 0;
+    QHash<quint64, Picture> m_pictures;  // key: colour and character
+};
+
+// Where everything goes in a view of a given size (logical pixels) and pixel ratio. All sizes
+// follow the view.
+struct ProjectorLayout {
+    QSize size;
+    qreal ratio = 1.0;
+    QRect stateRow;                 // the connection state left, "3,3 V" right
+    QRect voltRow[2];               // input A, input B
+    QPoint voltOrigin[2];           // base line start of each voltage text (the text is left-aligned
+                                    // at a fixed place, so its digits do not jump)
+    QRect inputsLabel, outputsLabel;
+    std::array<QRect, 8> lamps;     // index = bit number; bit 7 is leftmost, as on the I/O tab
+    std::array<QRect, 8> outputs;
+    QRect inputsValue, outputsValue;
+    QFont voltFont, stateFont, labelFont, valueFont, bitFont;
+    // The characters in those fonts; shared by the copies of one layout, made anew with the next.
+    std::shared_ptr<GlyphPictures> volt, state, label, value, bit;
+    // A lamp and an output place, dark and lit, drawn once: index round * 2 + lit.
+    std::shared_ptr<std::array<QImage, 4>> places;
+};
+
+ProjectorLayout LayoutProjector(QSize size, qreal ratio = 1.0);
+
+// The height of a digit ("0") drawn with the voltage font, in pixels.
+int ProjectorDigitHeight(const ProjectorLayout& layout);
+
+// Draws the parts of the picture that meet `dirty` (all of it for a null rectangle).
+void PaintProjector(QPainter& p, const ProjectorLayout& layout, const ProjectorValues& values,
+                    const QRect& dirty = QRect());
+
+// The areas that must be drawn anew when the shown values change from `before` to `after`.
+QList<QRect> ProjectorChangedAreas(const ProjectorLayout& layout, const ProjectorValues& before,
+                                   const ProjectorValues& after);
+
+// Every pair of text colour and the colour it is drawn on, for checking their contrast.
+struct ProjectorTextPair {
+    const char* what;
+    QColor text, background;
+};
+QList<ProjectorTextPair> ProjectorTextPairs();

@@ -1,0 +1,99 @@
+#include "projectorview.h"
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include "latestreads.h"
+
+ProjectorView::ProjectorView(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("ProjectorView"));
+    setWindowTitle(QStringLiteral("Brovant - Großanzeige"));
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers every pixel
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(320, 180);
+    setToolTip(QStringLiteral("Großanzeige: F11 oder Esc kehrt zum Hauptfenster zurück, "
+                              "ein Doppelklick wechselt zwischen Vollbild und Fenster."));
+    m_values = CurrentProjectorValues();
+    m_layout = LayoutProjector(size(), devicePixelRatioF());
+    connect(&LatestReads::instance(), &LatestReads::changed, this, &ProjectorView::refresh);
+    connect(&ConnectionState::instance(), &ConnectionState::changed, this, &ProjectorView::refresh);
+}
+
+void ProjectorView::open(QScreen* screen)
+{
+    m_values = CurrentProjectorValues();
+    m_open = true;
+    if (screen) {
+        // Placed on the screen first, so that full screen fills that screen and no other.
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+    showFullScreen();
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ProjectorView::toggleFullScreen()
+{
+    if (isFullScreen()) {
+        showNormal();
+        // A window of half the screen that the teacher can move and resize.
+        if (const QScreen* s = screen())
+            setGeometry(QRect(QPoint(0, 0), s->availableGeometry().size() / 2).translated(s->availableGeometry().topLeft() + QPoint(40, 40)));
+    } else {
+        showFullScreen();
+    }
+}
+
+void ProjectorView::refresh()
+{
+    const ProjectorValues now = CurrentProjectorValues();
+    if (now == m_values)
+        return;
+    const QList<QRect> areas = ProjectorChangedAreas(m_layout, m_values, now);
+    m_values = now;
+    if (!m_open)
+        return;
+    for (const QRect& r : areas)
+        update(r);
+}
+
+void ProjectorView::paintEvent(QPaintEvent* event)
+{
+    // A move to a screen with another pixel ratio draws the characters anew.
+    if (m_layout.size != size() || m_layout.ratio != devicePixelRatioF())
+        m_layout = LayoutProjector(size(), devicePixelRatioF());
+    QPainter p(this);
+    PaintProjector(p, m_layout, m_values, event->rect());
+}
+
+void ProjectorView::resizeEvent(QResizeEvent* event)
+{
+    m_layout = LayoutProjector(size(), devicePixelRatioF());
+    QWidget::resizeEvent(event);
+}
+
+void ProjectorView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F11) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ProjectorView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    toggleFullScreen();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void ProjectorView::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    m_open = false;
+    emit closed();
+}

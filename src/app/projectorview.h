@@ -1,0 +1,42 @@
+#pragma once
+#include <QWidget>
+#include "projectorpicture.h"
+
+class QScreen;
+
+// The projector view ("Großanzeige"): a window of its own that shows the two voltages, the
+// inputs, the outputs and the connection state as large as it is. It only shows what the link
+// read last and never asks the device itself. F11, Esc or closing it returns to the main window;
+// a double click switches between full screen and a window that can be resized.
+class ProjectorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProjectorView(QWidget* parent = nullptr);
+
+    // Shows the view full screen on `screen` (the main window's).
+    void open(QScreen* screen);
+    void toggleFullScreen();
+    // Between open() and closing; a view that is closing counts as closed already.
+    bool isOpen() const { return m_open; }
+
+    const ProjectorValues& shownValues() const { return m_values; }
+    const ProjectorLayout& pictureLayout() const { return m_layout; }
+
+signals:
+    void closed();  // by F11, Esc or the window's close button
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Takes the latest values and repaints the parts that changed.
+    void refresh();
+
+    ProjectorValues m_values;
+    ProjectorLayout m_layout;
+    bool m_open = false;
+};
