@@ -88,6 +88,7 @@ private slots:
     void changedAreasCoverEveryChange();
     void viewShowsSimulatedReads();
     void viewShowsTheDevicesReadsAndState();
+    void viewFollowsTheVoltageScale();
     void keysOpenAndClose();
     void entryBesideTheStatusLineOpensIt();
     void pollingFollowsTheViewWhileNothingElseReads();
@@ -300,6 +301,26 @@ void TstProjector::viewShowsTheDevicesReadsAndState()
     QCOMPARE(InterfaceLink::ReadAnalog(1), -1);
     QCOMPARE(view.shownValues().mode, ConnectionState::Mode::Lost);
     QCOMPARE(view.shownValues().a, 120);  // the last reply stays until the next read
+}
+
+void TstProjector::viewFollowsTheVoltageScale()
+{
+    TForm1 w;
+    w.show();
+    w.toggleProjectorView();
+    ProjectorView* view = w.projectorView();
+    QVERIFY(!view->shownValues().lowVoltage);
+    w.ioPanel->AnalClick();  // a click on a meter switches to the 3.3-V scale
+    QVERIFY(view->shownValues().lowVoltage);
+    const QImage image = view->grab().toImage();
+    const ProjectorLayout& l = view->pictureLayout();
+    // "3,3 V" at the right end of the state line, in its colour.
+    const QRect right(l.stateRow.right() - l.stateRow.width() / 4, l.stateRow.top(), l.stateRow.width() / 4,
+                      l.stateRow.height());
+    QCOMPARE(MostContrastingColour(image, right, ProjectorColors::kBackground), ProjectorColors::kScale);
+    w.ioPanel->AnalClick();
+    QVERIFY(!view->shownValues().lowVoltage);
+    view->close();
 }
 
 void TstProjector::keysOpenAndClose()
