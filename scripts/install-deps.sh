@@ -12,6 +12,7 @@ PKGS=(
   socat
   dpkg-dev file
   libxcb1-dev
+  g++-mingw-w64-x86-64-posix  # the Windows syntax check
 )
 missing=()
 for p in "${PKGS[@]}"; do

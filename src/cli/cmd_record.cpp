@@ -1,15 +1,12 @@
 // brovant-cli record: the Y-t, X-Y or bit recorder headless, with the window's logic and timers.
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 #include "bitrecorder.h"
 #include "command.h"
 #include "interfacelink.h"
+#include "interrupt.h"
 #include "recordertables.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
@@ -44,14 +41,6 @@ struct Options {
     QString port, folder;
     qint64 durationMs = -1;
 };
-
-// SIGINT and SIGTERM end the recording from the event loop: the handler only writes a byte.
-int g_signalPipe[2] = {-1, -1};
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
 
 // Parses one option value as a whole number in [min, max]; false when it is none.
 bool parseIndex(const QString& text, int min, int max, int& out)
@@ -212,24 +201,14 @@ int run(const QStringList& args)
     if (o.durationMs > 0)
         QTimer::singleShot(o.durationMs, rec, stop);
 
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-        signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, rec, [stop] {
-            char c;
-            [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-            stop();
-        });
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
+    // Ctrl+C, or the system asking the program to end, stops the recording like its Stop button.
+    auto interrupt = std::make_unique<InterruptWatch>(rec, stop);
 
     rec->Click();  // start
     if (rec->recording())
         QCoreApplication::exec();
     timer.stop();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    interrupt.reset();
 
     Out() << rec->exportText();
     Out().flush();

@@ -5,6 +5,7 @@
 // Why a serial port could not be opened, as the serial layer saw it.
 struct PortOpenFailure {
     int errorCode = 0;      // errno of the failure: EACCES, EBUSY, ENOENT, ...; 0 when not known
+                            // (on Windows the system's reason put in these terms)
     QString systemMessage;  // the system's own text for the failure
 };
 
@@ -22,10 +23,12 @@ QString PortOpenFailureReason(const QString& port, const PortOpenFailure& failur
 // The same for the last failed open: PortOpenFailureReason(port, LastPortOpenFailure()).
 QString LastPortOpenFailureReason(const QString& port);
 
-// The device path the serial layer opens for a port name: a bare name such as "ttyUSB0" lies in /dev.
+// The device path the serial layer opens for a port name: a bare name such as "ttyUSB0" lies in /dev
+// (on Windows COM3 is \\.\COM3).
 QString PortSystemPath(const QString& port);
 
-// The processes visible in /proc that hold the device behind `path` open.
+// The processes visible in /proc that hold the device behind `path` open (none on Windows, which
+// does not say who holds a port).
 struct PortHolder {
     qint64 pid = 0;
     QString program;  // the process's command name

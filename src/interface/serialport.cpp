@@ -1,16 +1,12 @@
 #include "serialport.h"
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QSet>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include "portfailure.h"
+#include "portfailure_system.h"
+#include "systemports.h"
 
 namespace {
 
@@ -25,38 +21,8 @@ public:
         // QSerialPort opens exclusively (lock file and TIOCEXCL on Unix).
         if (m_port.open(QIODevice::ReadWrite))
             return true;
-        SetLastPortOpenFailure(failure());
+        SetLastPortOpenFailure(SystemOpenFailure(m_port));
         return false;
-    }
-
-    // The failure of open() as an errno value. QSerialPort reports a missing permission, a port
-    // locked by another program and a busy device all as PermissionError, so they are told apart here.
-    PortOpenFailure failure() const
-    {
-        PortOpenFailure f;
-        f.systemMessage = m_port.errorString();
-        const QByteArray path = QFile::encodeName(PortSystemPath(m_port.portName()));
-        struct stat st;
-        switch (m_port.error()) {
-        case QSerialPort::DeviceNotFoundError:
-            f.errorCode = ENOENT;
-            break;
-        case QSerialPort::PermissionError:
-            if (::stat(path.constData(), &st) != 0)
-                f.errorCode = errno;
-            else if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) != 0)
-                f.errorCode = errno;
-            else
-                f.errorCode = EBUSY;  // allowed, yet refused: held by someone else
-            break;
-        case QSerialPort::OpenError:
-            f.errorCode = EBUSY;
-            break;
-        default:
-            f.errorCode = EIO;
-            break;
-        }
-        return f;
     }
 
     bool Configure(int32_t baud, int32_t dataBits, Parity parity, int32_t stopBits, Handshake handshake) override
@@ -176,107 +142,22 @@ SerialPortPtr OpenPortByName(const QString& name)
     return g_opener ? g_opener(name) : OpenSerialDevice(name);
 }
 
-namespace {
-
-struct SystemPort {
-    QString name;      // as the list shows it and Open accepts it, e.g. ttyUSB0
-    QString location;  // the device path, e.g. /dev/ttyUSB0
-};
-
-// The serial ports the system reports, enumerated again only after a device node came or went in
-// /dev. A full enumeration reads thousands of files under /sys; the port list asks every second.
-class SystemPortCache {
-public:
-    SystemPortCache()
-    {
-        m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-        if (m_watch >= 0 && ::inotify_add_watch(m_watch, "/dev", events) < 0) {
-            ::close(m_watch);
-            m_watch = -1;  // without a watch, every call enumerates
-        }
-    }
-    ~SystemPortCache()
-    {
-        if (m_watch >= 0)
-            ::close(m_watch);
-    }
-
-    const QList<SystemPort>& ports()
-    {
-        // Events are read before enumerating, so a change during the enumeration is seen next time.
-        const bool changed = drainEvents();
-        if (!m_valid || changed || m_watch < 0) {
-            m_ports.clear();
-            for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-                m_ports.append({info.portName(), info.systemLocation()});
-            m_valid = true;
-            ++m_enumerations;
-        }
-        return m_ports;
-    }
-
-    int enumerations() const { return m_enumerations; }
-
-private:
-    // True when anything happened in /dev since the last call (an overflow counts as a change).
-    bool drainEvents()
-    {
-        if (m_watch < 0)
-            return true;
-        bool any = false;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
-            if (n > 0) {
-                any = true;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            return any;  // EAGAIN: nothing more queued
-        }
-    }
-
-    int m_watch = -1;
-    bool m_valid = false;
-    int m_enumerations = 0;
-    QList<SystemPort> m_ports;
-};
-
-SystemPortCache& systemPorts()
-{
-    static SystemPortCache cache;
-    return cache;
-}
-
-}  // namespace
-
-int SystemPortEnumerations()
-{
-    return systemPorts().enumerations();
-}
-
 QString ListSerialPorts()
 {
     QStringList names;
     QSet<QString> seen;
-    for (const SystemPort& port : systemPorts().ports()) {
+    for (const SystemPort& port : SystemSerialPorts()) {
         names << port.name;
         seen << port.name << port.location;
     }
-    // Extra device paths, e.g. the pseudo-terminal of a device emulator or a simulated board.
+    // Extra devices, e.g. the pseudo-terminal of a device emulator or a simulated board.
     const QString extra = qEnvironmentVariable("BROVANT_PORTS");
-    for (const QString& entry : extra.split(':', Qt::SkipEmptyParts)) {
-        // Listed with its absolute path: the serial layer reads a bare or relative name as one
-        // under /dev. Only character devices (also behind a symbolic link) can be serial ports.
-        const QFileInfo info(entry);
-        const QString path = info.isRelative() ? info.absoluteFilePath() : entry;
-        struct stat st;
-        if (seen.contains(path) || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+    for (const QString& entry : extra.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        const QString device = ExtraSerialDevice(entry);
+        if (device.isEmpty() || seen.contains(device))
             continue;
-        names << path;
-        seen << path;
+        names << device;
+        seen << device;
     }
     return names.join('\n');
 }

@@ -42,6 +42,8 @@ SerialPortPtr OpenPortByName(const QString& name);
 // The serial devices the system reports, plus every existing character device whose path is
 // listed in BROVANT_PORTS (separated by ':'; relative paths made absolute), one name per line in
 // the form Open accepts. The system is asked again only after a device node came or went in /dev.
+// On Windows: the ports of the system's registry list, read on every call, in its order, plus the
+// device names in BROVANT_PORTS (separated by ';') that the system knows.
 QString ListSerialPorts();
 // How often ListSerialPorts asked the system for its serial ports in this process.
 int SystemPortEnumerations();
