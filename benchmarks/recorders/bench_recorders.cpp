@@ -1,12 +1,15 @@
 // Run: QT_QPA_PLATFORM=offscreen <build>/benchmarks/recorders/bench_recorders
 // A full repaint of each recorder's chart with a full store, as a paint event runs it: axes, then
-// every stored sample redrawn from OnPainted.
+// every stored sample redrawn from OnPainted. And a mouse move over a full chart with its readout:
+// the nearest sample found, the label's text built, the two small regions repainted.
 #include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include "bitpage.h"
+#include "chartoverlay.h"
 #include "recordertables.h"
 #include "stopwatch.h"
 #include "xypage.h"
@@ -102,6 +105,71 @@ void BM_BitRepaint(benchmark::State& state)
     report(state, page.bitRecorder());
 }
 BENCHMARK(BM_BitRepaint)->Unit(benchmark::kMillisecond);
+
+// Mouse moves across the plot of a shown page, each handled and painted as the event loop does.
+// The counter chartPaints counts full paints of the chart during the moves (none expected).
+void mouseMoves(benchmark::State& state, RecorderPage& page)
+{
+    page.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    TDiagramm* chart = page.chart();
+    const QRect plot = chart->plotRect();
+    const int paints = chart->paintCount();
+    int step = 0;
+    for (auto _ : state) {
+        // Along a diagonal, so that the X-Y search meets points on its way.
+        const int k = step++ % plot.width();
+        const QPointF pos(plot.left() + k, plot.bottom() - k * plot.height() / plot.width());
+        QMouseEvent move(QEvent::MouseMove, pos, chart->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &move);
+        QCoreApplication::processEvents();
+    }
+    state.counters["chartPaints"] = chart->paintCount() - paints;
+    state.counters["readout"] = page.overlay()->readoutIndex() >= 0;
+}
+
+void BM_YtMouseMove(benchmark::State& state)
+{
+    QTimer timer;
+    YtPage page(frame(&timer));
+    page.Setup();
+    page.resize(421, 380);
+    page.ytchannel->setCurrentIndex(ChAB);
+    page.Timeyt->setCurrentIndex(11);
+    Readings r;
+    fill(page.ytRecorder(), r, 1500, 800);
+    report(state, page.ytRecorder());
+    mouseMoves(state, page);
+}
+BENCHMARK(BM_YtMouseMove)->Unit(benchmark::kMicrosecond);
+
+void BM_XyMouseMove(benchmark::State& state)
+{
+    QTimer timer;
+    XyPage page(frame(&timer));
+    page.Setup();
+    page.resize(421, 380);
+    Readings r;
+    fill(page.xyRecorder(), r, XyRecorder::XYLimit - 1, 10);
+    report(state, page.xyRecorder());
+    mouseMoves(state, page);
+}
+BENCHMARK(BM_XyMouseMove)->Unit(benchmark::kMicrosecond);
+
+void BM_BitMouseMove(benchmark::State& state)
+{
+    QTimer timer;
+    BitPage page(frame(&timer));
+    page.Setup();
+    page.resize(421, 380);
+    page.ddtime->setCurrentIndex(11);
+    Readings r;
+    fill(page.bitRecorder(), r, 1500, 800);
+    report(state, page.bitRecorder());
+    mouseMoves(state, page);
+}
+BENCHMARK(BM_BitMouseMove)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

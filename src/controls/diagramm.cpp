@@ -128,8 +128,40 @@ QPainter& TDiagramm::painter()
         m_painter.begin(&m_image);
         m_painter.setFont(font());
         m_activePen = m_painter.pen();
+        if (m_hasView && !m_inAxes)
+            clipToPlot(m_painter);
     }
     return m_painter;
+}
+
+void TDiagramm::clipToPlot(QPainter& p)
+{
+    p.setClipRect(plotRect().adjusted(0, 0, 1, 1));  // the axis lines at the right and bottom edge too
+}
+
+void TDiagramm::setView(const View& view)
+{
+    m_view = view;
+    m_hasView = true;
+    endPainter();  // the clip is set when the painter begins again
+    requestRepaint();
+}
+
+TDiagramm::View TDiagramm::shownView() const
+{
+    if (m_hasView)
+        return m_view;
+    return View{m_scale.xmin, m_scale.xmax, m_scale.xstep, LinearDecimals(m_scale.xmin, m_scale.xstep),
+                m_scale.ymin, m_scale.ymax, m_scale.ystep, LinearDecimals(m_scale.ymin, m_scale.ystep)};
+}
+
+void TDiagramm::clearView()
+{
+    if (!m_hasView)
+        return;
+    m_hasView = false;
+    endPainter();
+    requestRepaint();
 }
 
 void TDiagramm::endPainter()
@@ -186,9 +218,16 @@ void TDiagramm::render()
     if (!m_image.isNull()) {
         endPainter();
         m_image.fill(m_color);  // every pixel, also the last partial one at a fractional ratio
+        m_inAxes = true;
         QPainter& p = painter();
         p.setFont(font());
-        drawAxes(m_xmin, m_xmax, m_xdiv, m_ymin, m_ymax, m_ydiv);
+        if (m_hasView)
+            drawAxes(m_view.xmin, m_view.xmax, m_view.xstep, m_view.ymin, m_view.ymax, m_view.ystep);
+        else
+            drawAxes(m_xmin, m_xmax, m_xdiv, m_ymin, m_ymax, m_ydiv);
+        m_inAxes = false;
+        if (m_hasView)
+            clipToPlot(p);  // the data drawn from OnPainted stays inside the plot
     }
 
     if (m_sample) {
@@ -287,14 +326,15 @@ void TDiagramm::drawAxes(double xmin, double xmax, double xstep, double ymin, do
         return;
     m_scale = Scale{xmin, xmax, xstep, ymin, ymax, ystep};
 
+    // A view brings the decimals its steps need; the properties' rule gives too few for a zoom.
     if (xLog())
         drawLogX();
     else
-        drawLinearX(LinearDecimals(xmin, xstep));
+        drawLinearX(m_hasView ? m_view.xdecimals : LinearDecimals(xmin, xstep));
     if (yLog())
         drawLogY();
     else
-        drawLinearY(LinearDecimals(ymin, ystep));
+        drawLinearY(m_hasView ? m_view.ydecimals : LinearDecimals(ymin, ystep));
 }
 
 void TDiagramm::drawLinearX(int decimals)
@@ -429,9 +469,13 @@ void TDiagramm::drawShape(const QRect* ellipse, const QLine* lines, int count)
     bounds = bounds.adjusted(-margin, -margin, margin, margin);
     // The same area in the picture's pixels, which are smaller than a unit above ratio 1.
     const qreal ratio = m_image.devicePixelRatio();
-    const QRect pixels = QRectF(QPointF(bounds.topLeft()) * ratio, QSizeF(bounds.size()) * ratio)
-                             .toAlignedRect()
-                             .intersected(m_image.rect());
+    QRect pixels = QRectF(QPointF(bounds.topLeft()) * ratio, QSizeF(bounds.size()) * ratio)
+                       .toAlignedRect()
+                       .intersected(m_image.rect());
+    if (m_hasView) {
+        const QRect plot = plotRect().adjusted(0, 0, 1, 1);
+        pixels = pixels.intersected(QRectF(QPointF(plot.topLeft()) * ratio, QSizeF(plot.size()) * ratio).toAlignedRect());
+    }
     if (pixels.isEmpty())
         return;
     QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);

@@ -175,6 +175,23 @@ public:
     // point), right-aligned with blanks to at least `width` characters.
     static QString FormatLabel(double value, int width, int decimals);
 
+    // A view: axes to draw in place of the properties' (a zoom into a finished recording). While
+    // one is set, paints adopt its ranges, steps and label decimals, and everything drawn in data
+    // units is clipped to the plot rectangle; the properties keep their values. Only on linear
+    // axes. Without a view the chart draws exactly as its properties say.
+    struct View {
+        double xmin, xmax, xstep;
+        int xdecimals;
+        double ymin, ymax, ystep;
+        int ydecimals;
+    };
+    void setView(const View& view);  // requests a repaint
+    void clearView();                // back to the properties' axes; requests a repaint if one was set
+    bool hasView() const { return m_hasView; }
+    // The axes of the last paint as a view: the set view, or the adopted scale with the
+    // properties' label decimals.
+    View shownView() const;
+
 signals:
     void OnPainted(TDiagramm* sender);
 
@@ -189,6 +206,7 @@ private:
     QPainter& painter();
     void endPainter();
     void drawAxes(double xmin, double xmax, double xstep, double ymin, double ymax, double ystep);
+    void clipToPlot(QPainter& p);
     void drawLinearX(int decimals);
     void drawLinearY(int decimals);
     void drawLogX();
@@ -229,6 +247,9 @@ private:
     QPainter m_painter;      // kept open on m_image between drawing calls; closed before reading it
     QPen m_activePen;        // the pen set on m_painter, to skip redundant setPen calls
     bool m_inPaint = false;
+    bool m_inAxes = false;   // labels stand outside the plot rectangle: no clip while they are drawn
+    bool m_hasView = false;
+    View m_view{};
     bool m_repaintPending = false;
     int m_paintCount = 0;
 };

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QToolButton>
+#include "chartreadout.h"
 #include "recordertables.h"
 
 BitPage::BitPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent)
@@ -32,7 +33,7 @@ BitPage::BitPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, pare
 
 void BitPage::Setup()
 {
-    ddDiagram = createChart(QStringLiteral("ddDiagram"));
+    ddDiagram = createChart(QStringLiteral("ddDiagram"), std::make_unique<BitReadout>(m_recorder));
     ddDiagram->setYmax(8);
     ddDiagram->setYdiv(1);
     ddDiagram->setXmax(10);

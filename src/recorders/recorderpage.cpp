@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "chartoverlay.h"
 #include "recorder.h"
 
 namespace {
@@ -153,7 +154,12 @@ void RecorderPage::buildFrame(const QString& panel, const QString& prefix, int b
     connect(m_pictureAction, &QAction::triggered, this, [this] { pictureClick(); });
 }
 
-TDiagramm* RecorderPage::createChart(const QString& name)
+RecorderPage::~RecorderPage()
+{
+    delete m_overlay;  // before the recorder it reads from, a child of this page too
+}
+
+TDiagramm* RecorderPage::createChart(const QString& name, std::unique_ptr<ReadoutSource> readout)
 {
     auto* chart = new TDiagramm(m_chartPanel);
     chart->setObjectName(name);
@@ -161,6 +167,15 @@ TDiagramm* RecorderPage::createChart(const QString& name)
     chart->setPopUpMenu(m_menu);
     m_chartAdapter.setChart(chart);
     connect(chart, &TDiagramm::OnPainted, this, [this] { recorder()->Repaint(); });
+
+    // A recording overwrites the store and draws on the chart's own axes: markers and zoom go.
+    m_overlay = new ChartOverlay(chart, std::move(readout));
+    m_overlay->setZoomAllowed(!recorder()->recording());
+    connect(recorder(), &Recorder::captionChanged, m_overlay, [this] {
+        if (recorder()->recording())
+            m_overlay->clearAll();
+        m_overlay->setZoomAllowed(!recorder()->recording());
+    });
     return chart;
 }
 

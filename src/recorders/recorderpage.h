@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include "diagrammchart.h"
 #include "measurementexport.h"
 
@@ -13,6 +14,8 @@ class QSplitter;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+class ChartOverlay;
+class ReadoutSource;
 class Recorder;
 
 // Tells the right Shift key from the left one by the native key of each press and release, for
@@ -47,6 +50,8 @@ public:
         std::function<void(QWidget*)> chooseSaveFolder;    // default: ChooseSaveFolder
     };
 
+    ~RecorderPage() override;
+
     TDiagramm* chart() const { return m_chartAdapter.chart(); }
     QTableWidget* grid() const { return m_grid; }
     QPushButton* startButton() const { return m_startButton; }
@@ -55,6 +60,8 @@ public:
     QAction* textAction() const { return m_textAction; }
     QAction* pictureAction() const { return m_pictureAction; }
     virtual Recorder* recorder() const = 0;
+    // The readout, markers and zoom over the chart (none before the chart is created).
+    ChartOverlay* overlay() const { return m_overlay; }
 
 protected:
     RecorderPage(const Frame& frame, QWidget* parent);
@@ -62,8 +69,9 @@ protected:
     // buttons, and the pop-up menu; `prefix` names them ("yt", "xy", "dd"), `panel` is the chart
     // panel's name. The page then places its own controls on m_bar.
     void buildFrame(const QString& panel, const QString& prefix, int barHeight);
-    // Creates the chart in the chart panel (start-up), wired to the recorder's repaint.
-    TDiagramm* createChart(const QString& name);
+    // Creates the chart in the chart panel (start-up), wired to the recorder's repaint, with the
+    // overlay that reads values off it from `readout`.
+    TDiagramm* createChart(const QString& name, std::unique_ptr<ReadoutSource> readout);
     void connectRecorder();
 
     // The Start/Stop button: Ctrl chooses the save folder and does nothing else.
@@ -85,4 +93,5 @@ protected:
     QMenu* m_menu = nullptr;
     QAction* m_textAction = nullptr;
     QAction* m_pictureAction = nullptr;
+    ChartOverlay* m_overlay = nullptr;
 };

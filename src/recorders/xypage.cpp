@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include "chartreadout.h"
 #include "recordertables.h"
 
 namespace {
@@ -91,7 +92,7 @@ void XyPage::setBarAnimated(bool on)
 
 void XyPage::Setup()
 {
-    xyDiagram = createChart(QStringLiteral("xyDiagram"));
+    xyDiagram = createChart(QStringLiteral("xyDiagram"), std::make_unique<XyReadout>(m_recorder));
     xyDiagram->setYmax(5);
     xyDiagram->setYdiv(0);
     xyDiagram->setXmax(5);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include "chartreadout.h"
 #include "recordertables.h"
 
 YtPage::YtPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent)
@@ -59,7 +60,7 @@ YtPage::YtPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
 
 void YtPage::Setup()
 {
-    ytDiagram = createChart(QStringLiteral("ytDiagram"));
+    ytDiagram = createChart(QStringLiteral("ytDiagram"), std::make_unique<YtReadout>(m_recorder));
     ytDiagram->setYmax(5);
     ytDiagram->setYdiv(0);
     ytDiagram->setXmax(10);

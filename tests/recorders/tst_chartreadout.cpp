@@ -1,0 +1,230 @@
+#include <QtTest>
+#include "chartreadout.h"
+#include "voltsdivisor.h"
+
+using YTSample = YtRecorder::YTSample;
+using XYPoint = XyRecorder::XYPoint;
+using DDSample = BitRecorder::DDSample;
+
+Q_DECLARE_METATYPE(YTSample)
+Q_DECLARE_METATYPE(XYPoint)
+Q_DECLARE_METATYPE(DDSample)
+
+class TstChartReadout : public QObject {
+    Q_OBJECT
+private slots:
+    void nearestByTime_data();
+    void nearestByTime();
+    void nearestXyPoint_data();
+    void nearestXyPoint();
+    void ytReadout_data();
+    void ytReadout();
+    void ytDifference_data();
+    void ytDifference();
+    void xyTexts();
+    void bitReadout_data();
+    void bitReadout();
+    void bitDifference_data();
+    void bitDifference();
+    void zoomAxis_data();
+    void zoomAxis();
+};
+
+// Samples at 0, 20, 40 and 100 ms; only `count` of them are counted.
+void TstChartReadout::nearestByTime_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("ms");
+    QTest::addColumn<int>("index");
+    QTest::newRow("before the first") << 4 << -50.0 << 0;
+    QTest::newRow("on the first") << 4 << 0.0 << 0;
+    QTest::newRow("between, nearer the earlier") << 4 << 29.0 << 1;
+    QTest::newRow("between, nearer the later") << 4 << 31.0 << 2;
+    QTest::newRow("half way: the earlier") << 4 << 30.0 << 1;
+    QTest::newRow("in a gap, nearer the later") << 4 << 71.0 << 3;
+    QTest::newRow("on the last") << 4 << 100.0 << 3;
+    QTest::newRow("after the last") << 4 << 9000.0 << 3;
+    QTest::newRow("the uncounted sample is not offered") << 3 << 100.0 << 2;
+    QTest::newRow("one sample") << 1 << 55.0 << 0;
+    QTest::newRow("empty store") << 0 << 10.0 << -1;
+}
+
+void TstChartReadout::nearestByTime()
+{
+    QFETCH(int, count);
+    QFETCH(double, ms);
+    QFETCH(int, index);
+    const std::vector<YTSample> samples = {{0, 0, 0}, {0, 0, 20}, {0, 0, 40}, {0, 0, 100}, {0, 0, 0}};
+    QCOMPARE(NearestByTime(samples, count, ms), index);
+    // The bit recorder's samples are searched alike.
+    const std::vector<DDSample> bits = {{1, 0}, {2, 20}, {3, 40}, {4, 100}};
+    QCOMPARE(NearestByTime(bits, std::min(count, 4), ms), index);
+}
+
+// Points in raw counts (5-V mode: 51 counts per volt); the search measures in screen pixels.
+void TstChartReadout::nearestXyPoint_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("pxPerVoltX");
+    QTest::addColumn<double>("pxPerVoltY");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    // 0: (1 V, 1 V), 1: (2 V, 1 V), 2: (1 V, 1.4 V), 3: (1 V, 1 V) again, 4: (4 V, 4 V)
+    QTest::newRow("on a point") << 2.0 << 1.0 << 40.0 << 40.0 << 5 << 1;
+    QTest::newRow("nearest of three") << 1.1 << 1.3 << 40.0 << 40.0 << 5 << 2;
+    QTest::newRow("same place twice: the earlier") << 1.0 << 0.9 << 40.0 << 40.0 << 5 << 0;
+    QTest::newRow("far off the trace") << 9.0 << 9.0 << 40.0 << 40.0 << 5 << 4;
+    QTest::newRow("uncounted points left out") << 9.0 << 9.0 << 40.0 << 40.0 << 4 << 1;
+    // Nearest in volts is point 1; where a volt up takes many more pixels than a volt across,
+    // point 2 lies nearer on the screen.
+    QTest::newRow("volts alike on both axes") << 1.6 << 1.3 << 40.0 << 40.0 << 5 << 1;
+    QTest::newRow("tall chart: pixels, not volts") << 1.6 << 1.3 << 10.0 << 100.0 << 5 << 2;
+    QTest::newRow("wide chart") << 1.6 << 1.3 << 100.0 << 10.0 << 5 << 1;
+    QTest::newRow("no points") << 1.0 << 1.0 << 40.0 << 40.0 << 0 << -1;
+}
+
+void TstChartReadout::nearestXyPoint()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, pxPerVoltX);
+    QFETCH(double, pxPerVoltY);
+    QFETCH(int, count);
+    QFETCH(int, index);
+    const std::vector<XYPoint> points = {{51, 51}, {102, 51}, {51, 71}, {51, 51}, {204, 204}};
+    QCOMPARE(NearestXyPoint(points, count, x, y, 51.0, pxPerVoltX, pxPerVoltY), index);
+}
+
+void TstChartReadout::ytReadout_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<double>("divisor");
+    QTest::addColumn<QString>("text");
+    // A 120, B 64 at 4.2 s.
+    QTest::newRow("A-Eingang") << 0 << kVoltsDivisor5V << "t = 4,20 s  A = 2,35 V";
+    QTest::newRow("B-Eingang") << 1 << kVoltsDivisor5V << "t = 4,20 s  B = 1,25 V";
+    QTest::newRow("A und B-Eingang") << 2 << kVoltsDivisor5V << "t = 4,20 s  A = 2,35 V  B = 1,25 V";
+    QTest::newRow("(A-B)-Eingang") << 3 << kVoltsDivisor5V << "t = 4,20 s  A-B = 1,10 V";
+    QTest::newRow("(B-A)-Eingang") << 4 << kVoltsDivisor5V << "t = 4,20 s  B-A = -1,10 V";
+    QTest::newRow("(A+B)-Eingang") << 5 << kVoltsDivisor5V << "t = 4,20 s  A+B = 3,61 V";
+    QTest::newRow("(A*B)-Eingang") << 6 << kVoltsDivisor5V << "t = 4,20 s  A*B = 2,95 V²";
+    QTest::newRow("3.3-V mode") << 2 << kVoltsDivisor3V3 << "t = 4,20 s  A = 1,55 V  B = 0,83 V";
+}
+
+void TstChartReadout::ytReadout()
+{
+    QFETCH(int, channel);
+    QFETCH(double, divisor);
+    QFETCH(QString, text);
+    QCOMPARE(YtReadoutText(YTSample{120, 64, 4200}, channel, divisor), text);
+}
+
+void TstChartReadout::ytDifference_data()
+{
+    QTest::addColumn<YTSample>("first");
+    QTest::addColumn<YTSample>("second");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("text");
+    const YTSample m1{120, 64, 4200}, m2{181, 64, 4700};
+    QTest::newRow("A: a step over half a second") << m1 << m2 << 0 << "Δt = 0,50 s  ΔU = 1,20 V  f = 2,00 Hz";
+    QTest::newRow("markers the other way round") << m2 << m1 << 0 << "Δt = -0,50 s  ΔU = -1,20 V  f = 2,00 Hz";
+    QTest::newRow("B unchanged") << m1 << m2 << 1 << "Δt = 0,50 s  ΔU = 0,00 V  f = 2,00 Hz";
+    QTest::newRow("both curves") << m1 << m2 << 2 << "Δt = 0,50 s  ΔA = 1,20 V  ΔB = 0,00 V  f = 2,00 Hz";
+    QTest::newRow("product in V²") << m1 << m2 << 6 << "Δt = 0,50 s  Δ(A*B) = 1,50 V²  f = 2,00 Hz";
+    QTest::newRow("f rounded as the export") << m1 << YTSample{120, 64, 4500} << 0
+                                            << "Δt = 0,30 s  ΔU = 0,00 V  f = 3,33 Hz";
+    QTest::newRow("same sample: no f") << m1 << m1 << 0 << "Δt = 0,00 s  ΔU = 0,00 V";
+    // Readouts 2,24 V and 2,25 V, one count apart: the difference of the raw values is 0,02 V.
+    QTest::newRow("difference of raw values") << YTSample{114, 64, 4200} << YTSample{115, 64, 4220} << 0
+                                              << "Δt = 0,02 s  ΔU = 0,02 V  f = 50,00 Hz";
+}
+
+void TstChartReadout::ytDifference()
+{
+    QFETCH(YTSample, first);
+    QFETCH(YTSample, second);
+    QFETCH(int, channel);
+    QFETCH(QString, text);
+    QCOMPARE(YtDifferenceText(first, second, channel, kVoltsDivisor5V), text);
+}
+
+void TstChartReadout::xyTexts()
+{
+    QCOMPARE(XyReadoutText(XYPoint{56, 64}, kVoltsDivisor5V), QString("x = 1,10 V  y = 1,25 V"));
+    QCOMPARE(XyReadoutText(XYPoint{-64, 0}, kVoltsDivisor5V), QString("x = -1,25 V  y = 0,00 V"));
+    QCOMPARE(XyDifferenceText(XYPoint{56, 64}, XYPoint{81, 125}, kVoltsDivisor5V), QString("Δx = 0,49 V  Δy = 1,20 V"));
+    QCOMPARE(XyDifferenceText(XYPoint{81, 125}, XYPoint{-64, 125}, kVoltsDivisor5V), QString("Δx = -2,84 V  Δy = 0,00 V"));
+}
+
+void TstChartReadout::bitReadout_data()
+{
+    QTest::addColumn<DDSample>("sample");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("mixed") << DDSample{165, 420} << "t = 0,42 s  Eingänge 10100101 = 165";
+    QTest::newRow("all low") << DDSample{0, 0} << "t = 0,00 s  Eingänge 00000000 = 0";
+    QTest::newRow("all high") << DDSample{255, 20} << "t = 0,02 s  Eingänge 11111111 = 255";
+    QTest::newRow("input 0 only") << DDSample{1, 86399980} << "t = 86399,98 s  Eingänge 00000001 = 1";
+}
+
+void TstChartReadout::bitReadout()
+{
+    QFETCH(DDSample, sample);
+    QFETCH(QString, text);
+    QCOMPARE(BitReadoutText(sample), text);
+}
+
+void TstChartReadout::bitDifference_data()
+{
+    QTest::addColumn<DDSample>("first");
+    QTest::addColumn<DDSample>("second");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("input 3 rises") << DDSample{0b10100101, 420} << DDSample{0b10101101, 920} << "Δt = 0,50 s  geändert: 3";
+    QTest::newRow("inputs 0 and 7") << DDSample{0b00000101, 0} << DDSample{0b10000100, 40} << "Δt = 0,04 s  geändert: 0, 7";
+    QTest::newRow("nothing changed") << DDSample{77, 100} << DDSample{77, 60} << "Δt = -0,04 s  keine Änderung";
+}
+
+void TstChartReadout::bitDifference()
+{
+    QFETCH(DDSample, first);
+    QFETCH(DDSample, second);
+    QFETCH(QString, text);
+    QCOMPARE(BitDifferenceText(first, second), text);
+}
+
+void TstChartReadout::zoomAxis_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("smallest");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("a step in volts") << 2.13 << 2.47 << 0.005 << 2.1 << 2.5 << 0.05 << 2;
+    QTest::newRow("dragged right to left") << 2.47 << 2.13 << 0.005 << 2.1 << 2.5 << 0.05 << 2;
+    QTest::newRow("bounds already whole steps") << 0.0 << 5.0 << 0.005 << 0.0 << 5.0 << 0.5 << 1;
+    QTest::newRow("seconds") << 3.2 << 7.9 << 0.01 << 3.0 << 8.0 << 0.5 << 1;
+    QTest::newRow("tens of seconds") << 12.0 << 97.0 << 0.01 << 10.0 << 100.0 << 10.0 << 0;
+    QTest::newRow("below zero") << -1.3 << -0.2 << 0.01 << -1.4 << -0.2 << 0.2 << 1;
+    QTest::newRow("narrower than the smallest") << 1.0 << 1.0 << 0.01 << 0.995 << 1.005 << 0.001 << 3;
+}
+
+void TstChartReadout::zoomAxis()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, smallest);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(double, step);
+    QFETCH(int, decimals);
+    const ZoomAxis z = ZoomAxisFor(a, b, smallest);
+    QVERIFY2(std::fabs(z.min - min) < 1e-9, qPrintable(QString::number(z.min, 'g', 17)));
+    QVERIFY2(std::fabs(z.max - max) < 1e-9, qPrintable(QString::number(z.max, 'g', 17)));
+    QVERIFY2(std::fabs(z.step - step) < 1e-12, qPrintable(QString::number(z.step, 'g', 17)));
+    QCOMPARE(z.decimals, decimals);
+}
+
+QTEST_GUILESS_MAIN(TstChartReadout)
+#include "tst_chartreadout.moc"
