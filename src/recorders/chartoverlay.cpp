@@ -18,7 +18,7 @@ constexpr double kSmallestZoom = 1e-3;  // of the chart's own range: below that 
 const QColor kLabelFill(255, 255, 225);
 const QColor kLabelBorder(110, 110, 110);
 const QColor kGuide(60, 60, 60);
-const QColor kMarkerColors[2] = {QColor(220, 110, 0), QColor(140, 0, 190)};
+const QColor kMarkerColors[2] = {QColor(220, 110, 0), QColor(30, 30, 160)};  // apart from the loss mark's purple
 const QColor kDragFill(0, 110, 210, 40);
 
 QRect labelBox(const QFontMetrics& fm, const QString& text)
