@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "filedialogs.h"
 #include "textrules.h"
 
 namespace {
@@ -90,20 +91,6 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
     connect(ListBox1p, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(ListBox1p->viewport()->mapToGlobal(pos)); });
 
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Programm laden"));
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setDefaultSuffix(QStringLiteral("brv"));
-    OpenDialog1->setNameFilters({QStringLiteral("Programme (*.brv)"), QStringLiteral("Arduino-Dateien (*.hex)")});
-    SaveDialog1 = new QFileDialog(this, QStringLiteral("Speichern unter"));
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("brv"));
-    SaveDialog1->setNameFilters({QStringLiteral("Programme (*.brv)")});
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-
     if (m_frame.timerRun)
         connect(m_frame.timerRun, &QTimer::timeout, this, &ProgramPage::TimerRunTimer);
 }
@@ -153,9 +140,12 @@ QPushButton* ProgramPage::buildPage(QWidget* w, const ComposerPage& page, bool w
         box->addItems(l.items);
         box->setInsertPolicy(QComboBox::NoInsert);  // Enter composes; it does not add to the list
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // Keys reach the combo box (its line edit gets them from there without passing filters).
         box->installEventFilter(this);
         if (box->lineEdit()) {
-            box->lineEdit()->installEventFilter(this);
+            // A typed term stays as typed: no completion to an item, none of its capitals, and no
+            // item put in on Enter while the text is selected.
+            box->setCompleter(nullptr);
             box->lineEdit()->setAcceptDrops(false);  // a file dropped here is loaded by the window
         }
         row->addWidget(box);
@@ -242,6 +232,7 @@ void ProgramPage::buildMenus()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->setSeparatorsCollapsible(false);  // the leading separator is drawn too
     PopupMenu1->addSeparator();
     connect(PopupMenu1->addAction(QStringLiteral("Zeile löschen")), &QAction::triggered, this,
             &ProgramPage::MenuItem1Click);
@@ -512,21 +503,55 @@ void ProgramPage::NewProgram()
         m_frame.setTitle(kTitlePrefix + QStringLiteral("OhneName"));
 }
 
+QFileDialog* ProgramPage::OpenDialog1()
+{
+    if (!m_openDialog) {
+        m_openDialog = MakeFileDialog(this, QStringLiteral("Programm laden"), ProgramFolder());
+        m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_openDialog->setFileMode(QFileDialog::ExistingFile);
+        m_openDialog->setDefaultSuffix(QStringLiteral("brv"));
+        m_openDialog->setNameFilters({QStringLiteral("Programme (*.brv)"), QStringLiteral("Arduino-Dateien (*.hex)")});
+    }
+    return m_openDialog;
+}
+
+QFileDialog* ProgramPage::SaveDialog1()
+{
+    if (!m_saveDialog) {
+        m_saveDialog = MakeFileDialog(this, QStringLiteral("Speichern unter"), ProgramFolder());
+        m_saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_saveDialog->setFileMode(QFileDialog::AnyFile);
+        m_saveDialog->setDefaultSuffix(QStringLiteral("brv"));
+        m_saveDialog->setNameFilters({QStringLiteral("Programme (*.brv)")});
+        m_saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    return m_saveDialog;
+}
+
 void ProgramPage::MenuLadenClick()
 {
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    QFileDialog* dialog = OpenDialog1();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
-    if (LoadProgramFile(OpenDialog1->selectedFiles().constFirst()))
+    const QString path = dialog->selectedFiles().constFirst();
+    if (LoadProgramFile(path)) {
         showProgram(0);
+        RememberProgramFolder(path);
+    }
     PageControl2->setCurrentIndex(PageRun);
 }
 
 void ProgramPage::MenuSpeichernClick()
 {
-    SaveDialog1->selectFile(QStringLiteral("ohnename"));
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+    QFileDialog* dialog = SaveDialog1();
+    dialog->selectFile(QStringLiteral("ohnename"));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
-    SaveProgramFile(SaveDialog1->selectedFiles().constFirst());
+    const QString path = dialog->selectedFiles().constFirst();
+    if (SaveProgramFile(path))
+        RememberProgramFolder(path);
 }
 
 bool ProgramPage::OpenProgramFile(const QString& path)
@@ -560,16 +585,13 @@ void ProgramPage::ListBox1pKeyUp(int key)
 
 bool ProgramPage::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == ListBox1p) {
-        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+    if (event->type() == QEvent::KeyRelease && watched == ListBox1p) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
             ListBox1pKeyUp(key->key());
-    } else if (event->type() == QEvent::KeyPress) {
-        // A composer list: an editable one sees keys in its line edit, a pick list itself. The key
-        // goes on as it is.
-        const auto* box = qobject_cast<QComboBox*>(watched);
-        if (!box || !box->isEditable())
-            ComboBox3KeyPress(key->key());
+    } else if (event->type() == QEvent::KeyPress && watched != ListBox1p) {
+        // A composer list, pick or editable: the key goes on as it is.
+        ComboBox3KeyPress(static_cast<QKeyEvent*>(event)->key());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -92,7 +92,9 @@ public:
     // The entries of the main-menu entry "Programm-&Menü", in order, separators included.
     QList<QAction*> mainMenuActions;
     QAction *MenuZeileLoeschen, *MenuLaden, *MenuSpeichern, *MenuClear, *MenuStartStop;
-    QFileDialog *OpenDialog1, *SaveDialog1;
+    // The file dialogs, made when first used.
+    QFileDialog* OpenDialog1();
+    QFileDialog* SaveDialog1();
 
     // The lists of a composer or condition page, in tag order (none while the page is not built).
     QList<QComboBox*> listsOf(QTabWidget* pages, int page) const;
@@ -135,4 +137,6 @@ private:
     QList<QList<QComboBox*>> m_statementLists, m_loopLists, m_branchLists;
     QList<bool> m_pageBuilt;       // per statement page
     bool m_composerSetUp = false;  // SetUpComposerLists ran: pages built later start at their first entries
+    QFileDialog* m_openDialog = nullptr;
+    QFileDialog* m_saveDialog = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include "filedialogs.h"
 #include "hex2pas.h"
 #include "infotext.h"
 #include "interfacelink.h"
@@ -93,12 +94,6 @@ StartPage::StartPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_f
     Hex2Pas->setGeometry(9, 6, 75, 25);
     Hex2Pas->setVisible(false);
     connect(Hex2Pas, &QPushButton::clicked, this, &StartPage::Hex2PasClick);
-    OpenDialogHEX = new QFileDialog(this, QStringLiteral("Binär-Datei hochladen"));
-    OpenDialogHEX->setDefaultSuffix(QStringLiteral("hex"));
-    OpenDialogHEX->selectFile(QStringLiteral("blink.hex"));
-    OpenDialogHEX->setNameFilter(QStringLiteral("Arduino HEX-Dateien (*.hex)"));
-    OpenDialogHEX->setFileMode(QFileDialog::ExistingFile);
-    OpenDialogHEX->setAcceptMode(QFileDialog::AcceptOpen);
 
     dmemo = new QPlainTextEdit(QStringLiteral("Debugger Hex-Loader"), this);
     dmemo->setGeometry(0, 150, 423, 144);
@@ -266,11 +261,25 @@ void StartPage::TimerScrollTimer()
         LabelScroll->move(LabelScroll->x(), m_frame.scrollRestartTop ? m_frame.scrollRestartTop() : 0);
 }
 
+QFileDialog* StartPage::OpenDialogHEX()
+{
+    if (!m_hexDialog) {
+        m_hexDialog = MakeFileDialog(this, QStringLiteral("Binär-Datei hochladen"), ProgramFolder());
+        m_hexDialog->setDefaultSuffix(QStringLiteral("hex"));
+        m_hexDialog->selectFile(QStringLiteral("blink.hex"));
+        m_hexDialog->setNameFilter(QStringLiteral("Arduino HEX-Dateien (*.hex)"));
+        m_hexDialog->setFileMode(QFileDialog::ExistingFile);
+        m_hexDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    return m_hexDialog;
+}
+
 void StartPage::Hex2PasClick()
 {
-    if (OpenDialogHEX->exec() != QDialog::Accepted || OpenDialogHEX->selectedFiles().isEmpty())
+    QFileDialog* dialog = OpenDialogHEX();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
-    const HexToSourceResult r = writeHexSourceFile(OpenDialogHEX->selectedFiles().constFirst());
+    const HexToSourceResult r = writeHexSourceFile(dialog->selectedFiles().constFirst());
     if (!r.ok)
         showPlainMessage(this, QMessageBox::Warning, r.error);
 }

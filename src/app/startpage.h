@@ -46,7 +46,7 @@ public:
     QPushButton *Button3, *Hex2Pas;
     QFrame* PanelScroll;
     QPlainTextEdit* dmemo;
-    QFileDialog* OpenDialogHEX;
+    QFileDialog* OpenDialogHEX();  // made when first used
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,4 +56,5 @@ private:
     Frame m_frame;
     QString m_versionText;
     bool m_uploading = false;
+    QFileDialog* m_hexDialog = nullptr;
 };

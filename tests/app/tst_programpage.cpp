@@ -1,4 +1,6 @@
+#include <QAbstractFileIconProvider>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -10,16 +12,19 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include "filedialogs.h"
 #include "filesizelimit.h"
 #include "interfacelink.h"
 #include "lbrovant1.h"
 #include "programfile.h"
 #include "programpage.h"
+#include "startpage.h"
 #include "xypage.h"
 
 using Lines = QList<QByteArray>;
@@ -128,7 +133,10 @@ private slots:
     void composerBuiltWhenShownMatchesBuiltAtOnce();
     void composerBuiltWhenShownTakesALine();
     void composeShowsTabsAsSpaces();
+    void enterInAComposerList_data();
     void enterInAComposerList();
+    void typedTermStaysAsTyped_data();
+    void typedTermStaysAsTyped();
     void doubleClickFillsComposer();
     void deleteKeyRemovesSelectedRun();
     void runMarksLinesAndWrites();
@@ -147,6 +155,7 @@ private slots:
     void commandLine();
     void composeRunSaveClearOpen();
     void schreibePressesRecorderButtons();
+    void dialogsIgnoreTheSharedLastFolder();
     void fileDialogs();
 
 private:
@@ -291,19 +300,100 @@ void TstProgramPage::composeShowsTabsAsSpaces()
     QCOMPARE(f.page->ListBox1p->currentRow(), 3);
 }
 
+// The page in a shown, active window, with `box` focused as a click or Tab leaves it: keys then go
+// where a keyboard sends them, to the focus widget.
+static bool focusList(ProgramPage* page, QComboBox* box)
+{
+    page->show();
+    if (!QTest::qWaitForWindowActive(page))
+        return false;
+    box->setFocus(Qt::OtherFocusReason);
+    return QTest::qWaitFor([box] { return QApplication::focusWidget() == box; });
+}
+
+void TstProgramPage::enterInAComposerList_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("conditionPage");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Lines>("inserted");
+    QTest::newRow("pick list") << int(PageAusgang) << -1 << "CC0002" << false << int(Qt::Key_Enter)
+                               << Lines{" Ausgang 0 = O"};
+    QTest::newRow("Zahl term, cursor at the end") << int(PageZahl) << -1 << "ComboBox2p" << false
+                                                  << int(Qt::Key_Return) << Lines{" Zahl = 1"};
+    QTest::newRow("Zahl term selected") << int(PageZahl) << -1 << "ComboBox2p" << true << int(Qt::Key_Return)
+                                        << Lines{" Zahl = 1"};
+    QTest::newRow("Ausgänge term selected") << int(PageAusgaenge) << -1 << "CC0101" << true << int(Qt::Key_Enter)
+                                            << Lines{" Ausgänge = OIOI"};
+    QTest::newRow("Warte, cursor at the end") << int(PageWarte) << -1 << "ComboBox1p" << false << int(Qt::Key_Return)
+                                              << Lines{" Warte 2.0 Sekunden"};
+    QTest::newRow("Schreibe selected") << int(PageSchreibe) << -1 << "ComboBox3" << true << int(Qt::Key_Return)
+                                       << Lines{" Schreibe Zahl"};
+    QTest::newRow("Durchläufe selected") << int(PageLoop) << 7 << "ComboBox25" << true << int(Qt::Key_Return)
+                                         << Lines{" Wiederhole", " Bis Durchläufe = 10"};
+    QTest::newRow("Wenn Zahl term selected") << int(PageBranch) << 1 << "ComboBox6" << true << int(Qt::Key_Return)
+                                             << Lines{" Wenn Zahl = 128 Dann", " Sonst", " EndeWenn"};
+}
+
+// Enter in any composer list acts like "&OK" and keeps the list's text as it stands.
 void TstProgramPage::enterInAComposerList()
 {
+    QFETCH(int, page);
+    QFETCH(int, conditionPage);
+    QFETCH(QString, list);
+    QFETCH(bool, selectAll);
+    QFETCH(int, key);
+    QFETCH(Lines, inserted);
     PageFixture f;
     f.page->NewProgram();
-    f.page->PageControl2->setCurrentIndex(PageWarte);
-    QComboBox* warte = f.list("ComboBox1p");
-    warte->setEditText("2,5");
-    QTest::keyClick(warte->lineEdit(), Qt::Key_Return);
-    QCOMPARE(f.page->ListBox1real.lines, (Lines{"PROGRAMM", " Warte 2.5 Sekunden", "ENDE."}));
-    QCOMPARE(warte->count(), 5);  // Enter adds nothing to the list
-    f.page->PageControl2->setCurrentIndex(PageAusgang);
-    QTest::keyClick(f.list("CC0002"), Qt::Key_Enter);
-    QCOMPARE(f.page->ListBox1real.lines, (Lines{"PROGRAMM", " Warte 2.5 Sekunden", " Ausgang 0 = O", "ENDE."}));
+    f.page->PageControl2->setCurrentIndex(page);
+    if (conditionPage >= 0)
+        (page == PageLoop ? f.page->PageControl3 : f.page->PageControl4)->setCurrentIndex(conditionPage);
+    QComboBox* box = f.list(list.toLatin1().constData());
+    const QString before = box->currentText();
+    const int items = box->count();
+    QVERIFY(focusList(f.page, box));
+    if (selectAll) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(box->lineEdit()->hasSelectedText());
+    } else if (box->lineEdit()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(f.page->ListBox1real.lines, Lines{"PROGRAMM"} + inserted + Lines{"ENDE."});
+    QCOMPARE(box->currentText(), before);
+    QCOMPARE(box->count(), items);  // Enter adds nothing to the list
+}
+
+void TstProgramPage::typedTermStaysAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("start of an item") << "O";
+    QTest::newRow("an item in small letters") << "oioi";
+    QTest::newRow("another item in small letters") << "zahl";
+    QTest::newRow("a pattern") << "IO";
+}
+
+// What the student types into the Ausgänge list is the line's term, letter for letter.
+void TstProgramPage::typedTermStaysAsTyped()
+{
+    QFETCH(QString, typed);
+    PageFixture f;
+    f.page->NewProgram();
+    f.page->PageControl2->setCurrentIndex(PageAusgaenge);
+    QComboBox* box = f.list("CC0101");
+    QVERIFY(focusList(f.page, box));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QCOMPARE(box->currentText(), typed);
+    QTest::mouseClick(f.page->okButtons.at(PageAusgaenge), Qt::LeftButton);
+    QCOMPARE(f.page->ListBox1real.lines, (Lines{"PROGRAMM", " Ausgänge = " + typed.toUtf8(), "ENDE."}));
+    // And with Enter in place of the button.
+    QVERIFY(focusList(f.page, box));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.page->ListBox1real.lines.at(2), " Ausgänge = " + typed.toUtf8());
 }
 
 void TstProgramPage::doubleClickFillsComposer()
@@ -725,6 +815,44 @@ void TstProgramPage::schreibePressesRecorderButtons()
     QVERIFY(!w.xyPage->recording());
 }
 
+// The window starts without its file dialogs; made, they start in the working folder and then in
+// the folder of the last program saved, never in the shared /proc. Listing a file there never reads it.
+void TstProgramPage::dialogsIgnoreTheSharedLastFolder()
+{
+    QSettings shared(QSettings::UserScope, "QtProject");
+    QCOMPARE(shared.value("FileDialog/lastVisited").toUrl(), QUrl("file:///proc"));
+    const QString work = QDir::currentPath();
+    {
+        TForm1 w;
+        QVERIFY(w.findChildren<QFileDialog*>().isEmpty());
+        QCOMPARE(w.programPage->OpenDialog1()->directory().absolutePath(), work);
+        QCOMPARE(w.programPage->SaveDialog1()->directory().absolutePath(), work);
+        QCOMPARE(w.startPage->OpenDialogHEX()->directory().absolutePath(), work);
+
+        // A file in /proc whose read blocks until the kernel logs something (as root): its type
+        // and icon come from its name.
+        const QFileInfo kmsg("/proc/kmsg");
+        QVERIFY(ReadingMayBlock(kmsg));
+        QVERIFY(!w.programPage->OpenDialog1()->iconProvider()->type(kmsg).isEmpty());
+        QVERIFY(!w.programPage->OpenDialog1()->iconProvider()->icon(kmsg).isNull());
+        QVERIFY(ReadingMayBlock(QFileInfo("/dev/null")));
+        QVERIFY(!ReadingMayBlock(QFileInfo(QCoreApplication::applicationFilePath())));
+
+        // The user saves a program into a folder of their own.
+        QVERIFY(QDir(m_dir.path()).mkpath("eigene"));
+        QFileDialog* save = w.programPage->SaveDialog1();
+        QTimer::singleShot(0, save, [save, this] {
+            save->findChild<QLineEdit*>("fileNameEdit")->setText(m_dir.filePath("eigene/ampel"));
+            static_cast<QDialog*>(save)->accept();
+        });
+        w.programPage->MenuSpeichernClick();
+        QVERIFY(QFile::exists(m_dir.filePath("eigene/ampel.brv")));
+    }
+    TForm1 next;  // as after a new start
+    QCOMPARE(next.programPage->OpenDialog1()->directory().absolutePath(), m_dir.filePath("eigene"));
+    QCOMPARE(next.startPage->OpenDialogHEX()->directory().absolutePath(), m_dir.filePath("eigene"));
+}
+
 // The dialogs are answered as a user would: a name typed into the file-name field and accepted.
 void TstProgramPage::fileDialogs()
 {
@@ -736,22 +864,22 @@ void TstProgramPage::fileDialogs()
             static_cast<QDialog*>(dialog)->accept();  // the OK button
         });
     };
-    QCOMPARE(p->OpenDialog1->windowTitle(), QString("Programm laden"));
-    QCOMPARE(p->OpenDialog1->nameFilters(), (QStringList{"Programme (*.brv)", "Arduino-Dateien (*.hex)"}));
-    QCOMPARE(p->SaveDialog1->windowTitle(), QString("Speichern unter"));
-    QCOMPARE(p->SaveDialog1->nameFilters(), QStringList{"Programme (*.brv)"});
+    QCOMPARE(p->OpenDialog1()->windowTitle(), QString("Programm laden"));
+    QCOMPARE(p->OpenDialog1()->nameFilters(), (QStringList{"Programme (*.brv)", "Arduino-Dateien (*.hex)"}));
+    QCOMPARE(p->SaveDialog1()->windowTitle(), QString("Speichern unter"));
+    QCOMPARE(p->SaveDialog1()->nameFilters(), QStringList{"Programme (*.brv)"});
 
     // A HEX file is refused; only the RUN page comes to the front.
     const QString hex = writeFile(m_dir, "firmware.hex", ":100000000C9434000C943E000C943E000C943E0082\r\n");
     p->PageControl2->setCurrentIndex(PageZahl);
-    answer(p->OpenDialog1, hex);
+    answer(p->OpenDialog1(), hex);
     p->MenuLadenClick();
     QCOMPARE(p->ListBox1real.lines, kInitial);
     QCOMPARE(p->PageControl2->currentIndex(), int(PageRun));
     QVERIFY(f.titles.isEmpty());
 
     const QString program = writeFile(m_dir, "dialog.brv", kHeader + "PROGRAMM\r\n Zahl + 7\r\nENDE.\r\n");
-    answer(p->OpenDialog1, program);
+    answer(p->OpenDialog1(), program);
     p->MenuLadenClick();
     QCOMPARE(p->ListBox1real.lines, (Lines{"PROGRAMM", " Zahl + 7", "ENDE."}));
     QCOMPARE(p->ListBox1p->currentRow(), 0);
@@ -759,11 +887,11 @@ void TstProgramPage::fileDialogs()
 
     // The save dialog starts at "ohnename"; a name without extension gets ".brv".
     QString startName;
-    QTimer::singleShot(0, p->SaveDialog1, [&] {
-        startName = p->SaveDialog1->findChild<QLineEdit*>("fileNameEdit")->text();
-        p->SaveDialog1->setDirectory(m_dir.path());
-        p->SaveDialog1->findChild<QLineEdit*>("fileNameEdit")->setText("neu");
-        static_cast<QDialog*>(p->SaveDialog1)->accept();
+    QTimer::singleShot(0, p->SaveDialog1(), [&] {
+        startName = p->SaveDialog1()->findChild<QLineEdit*>("fileNameEdit")->text();
+        p->SaveDialog1()->setDirectory(m_dir.path());
+        p->SaveDialog1()->findChild<QLineEdit*>("fileNameEdit")->setText("neu");
+        static_cast<QDialog*>(p->SaveDialog1())->accept();
     });
     p->MenuSpeichernClick();
     QCOMPARE(startName, QString("ohnename"));
@@ -771,5 +899,19 @@ void TstProgramPage::fileDialogs()
     QCOMPARE(f.titles.last(), "Brovant - " + m_dir.filePath("neu.brv"));
 }
 
-QTEST_MAIN(TstProgramPage)
+// Every Qt program keeps its file dialogs' last folder in the shared QtProject.conf. Here another
+// program left /proc there, before this program reads any settings; its own settings start empty.
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    QFile shared(config.filePath("QtProject.conf"));
+    if (!config.isValid() || !shared.open(QIODevice::WriteOnly) || shared.write("[FileDialog]\nlastVisited=file:///proc\n") < 0)
+        return 2;
+    shared.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    TstProgramPage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_programpage.moc"

@@ -139,7 +139,7 @@ void TstStartPage::hex2PasWritesTheSourceNextToTheFile()
     f.close();
 
     TForm1 w;
-    QFileDialog* dialog = w.startPage->OpenDialogHEX;
+    QFileDialog* dialog = w.startPage->OpenDialogHEX();
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     QCOMPARE(dialog->windowTitle(), QString("Binär-Datei hochladen"));
     QCOMPARE(dialog->nameFilters(), QStringList{"Arduino HEX-Dateien (*.hex)"});
