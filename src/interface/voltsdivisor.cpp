@@ -1,5 +1,4 @@
 #include "voltsdivisor.h"
-#include <QLocale>
 
 namespace {
 double g_voltsDivisor = kVoltsDivisor5V;
@@ -10,7 +9,7 @@ void SetVoltsDivisor(double countsPerVolt) { g_voltsDivisor = countsPerVolt; }
 
 QString VoltText(double volts)
 {
-    // Only the decimal separator follows the locale; the sign is always '-' and digits are never
-    // grouped (some locales would give U+2212 or a group separator).
-    return QString::number(volts, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint());
+    // The decimal comma of the German window and of the exports, whatever the system's locale;
+    // the sign is always '-' and digits are never grouped.
+    return QString::number(volts, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }

@@ -9,5 +9,5 @@ void SetVoltsDivisor(double countsPerVolt);
 constexpr double kVoltsDivisor5V = 51.0;
 constexpr double kVoltsDivisor3V3 = 77.272727273;
 
-// A voltage in the pattern "0.00" with the decimal separator of the current locale.
+// A voltage with two decimals and a decimal comma, as every live value is shown.
 QString VoltText(double volts);

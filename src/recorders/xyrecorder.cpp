@@ -65,7 +65,7 @@ void XyRecorder::Tick()
     m_chart->setXorMode(true);
     if (XYCursorX != kNoCursor)
         m_chart->DrawMarker(XYCursorX, XYCursorY);  // XOR again: the previous cursor disappears
-    if ((xv != XYCursorX || yv != XYCursorY) && recording()) {
+    if ((xv != m_lastX || yv != m_lastY) && recording()) {
         XYPoints[XYCount] = XYPoint{x, y};
         if (XYCount > 0) {
             const XYPoint& p = XYPoints[XYCount - 1];
@@ -85,8 +85,8 @@ void XyRecorder::Tick()
     }
     m_chart->DrawMarker(xv, yv);
     m_chart->setXorMode(false);
-    XYCursorX = xv;
-    XYCursorY = yv;
+    XYCursorX = m_lastX = xv;
+    XYCursorY = m_lastY = yv;
     if (recording()) {
         setStatus(QStringLiteral(" Verbleibende XY-Messpunkte: ") + QString::number(m_barPosition));
         if (m_timer->interval() >= 1000)

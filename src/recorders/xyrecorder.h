@@ -54,8 +54,12 @@ private:
 
     std::vector<XYPoint> XYPoints;
     int XYCount = 0;
-    double XYCursorX = kNoCursor;
+    double XYCursorX = kNoCursor;  // where the cursor is drawn; kNoCursor after a paint wiped it
     double XYCursorY = kNoCursor;
+    // The reading of the previous tick, which a new point must differ from. A paint forgets the
+    // drawn cursor but not this: wiping the picture is no movement of the inputs.
+    double m_lastX = kNoCursor;
+    double m_lastY = kNoCursor;
     int m_cx = 0;
     int m_cy = 1;
     int m_rateIndex = 2;

@@ -52,8 +52,8 @@ private slots:
 
     void inputByteShowsOnLamps_data();
     void inputByteShowsOnLamps();
-    void captionsFollowModeAndLocale_data();
-    void captionsFollowModeAndLocale();
+    void captionsFollowModeWhateverTheLocale_data();
+    void captionsFollowModeWhateverTheLocale();
     void failedAnalogReadShowsMinusOneThenSimulates();
     void failedInputReadShowsAllBitsSet();
     void outputsWrittenElsewhereResyncTogglesWithoutSending();
@@ -149,29 +149,29 @@ void TstIoPanel::inputByteShowsOnLamps()
     QCOMPARE(m_timer->interval(), 100);
 }
 
-void TstIoPanel::captionsFollowModeAndLocale_data()
+void TstIoPanel::captionsFollowModeWhateverTheLocale_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("mode3V3");
     QTest::addColumn<int>("raw");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("en 5V 255") << "en_US" << false << 255 << "5.00";
-    QTest::newRow("en 5V 128") << "en_US" << false << 128 << "2.51";
-    QTest::newRow("en 5V 51") << "en_US" << false << 51 << "1.00";
-    QTest::newRow("en 3.3V 255") << "en_US" << true << 255 << "3.30";
-    QTest::newRow("en 3.3V 128") << "en_US" << true << 128 << "1.66";
-    QTest::newRow("en 3.3V 51") << "en_US" << true << 51 << "0.66";
+    QTest::newRow("en 5V 255") << "en_US" << false << 255 << "5,00";
+    QTest::newRow("en 5V 128") << "en_US" << false << 128 << "2,51";
+    QTest::newRow("en 5V 51") << "en_US" << false << 51 << "1,00";
+    QTest::newRow("en 3.3V 255") << "en_US" << true << 255 << "3,30";
+    QTest::newRow("en 3.3V 128") << "en_US" << true << 128 << "1,66";
+    QTest::newRow("en 3.3V 51") << "en_US" << true << 51 << "0,66";
     QTest::newRow("de 5V 128") << "de_DE" << false << 128 << "2,51";
     QTest::newRow("de 3.3V 255") << "de_DE" << true << 255 << "3,30";
     // raw -1: the device stops answering, the meter shows -1 for one tick
-    QTest::newRow("en 5V failed read") << "en_US" << false << -1 << "-0.02";
+    QTest::newRow("en 5V failed read") << "en_US" << false << -1 << "-0,02";
     QTest::newRow("de 3.3V failed read") << "de_DE" << true << -1 << "-0,01";
-    // a locale whose own minus sign is U+2212 still gets the plain "0.00" pattern
+    // a locale whose own minus sign is U+2212 still gets the plain pattern
     QTest::newRow("sv 5V failed read") << "sv_SE" << false << -1 << "-0,02";
     QTest::newRow("sv 5V 128") << "sv_SE" << false << 128 << "2,51";
 }
 
-void TstIoPanel::captionsFollowModeAndLocale()
+void TstIoPanel::captionsFollowModeWhateverTheLocale()
 {
     QFETCH(QString, locale);
     QFETCH(bool, mode3V3);
@@ -199,7 +199,7 @@ void TstIoPanel::failedAnalogReadShowsMinusOneThenSimulates()
     m_fake->answerInputs = false;
     m_panel->Timer2Timer();
     QCOMPARE(m_panel->Anal1->Value(), -1);
-    QCOMPARE(m_panel->Anal1->Caption(), QString("-0.02"));
+    QCOMPARE(m_panel->Anal1->Caption(), QString("-0,02"));
     QCOMPARE(m_status, QString(" Verbindung getrennt, Simulation aktiv."));
     QVERIFY(!m_panel->CheckBoxNeedle->isChecked());
     QCOMPARE(m_panel->Anal1->NeedleColor(), m_panel->Anal3->NeedleColor());
@@ -281,11 +281,11 @@ void TstIoPanel::sliderWritesAnalogOutput()
     connectFake();
     m_panel->TrackBarDAC->setValue(128);
     QCOMPARE(m_panel->Anal3->Value(), 128);
-    QCOMPARE(m_panel->Anal3->Caption(), QString("2.51"));
+    QCOMPARE(m_panel->Anal3->Caption(), QString("2,51"));
     QCOMPARE(m_fake->dev->written, QByteArray::fromHex("4080"));
     m_panel->CheckBox2->setChecked(true);
     m_panel->TrackBarDACChange();
-    QCOMPARE(m_panel->Anal3->Caption(), QString("1.66"));
+    QCOMPARE(m_panel->Anal3->Caption(), QString("1,66"));
     QCOMPARE(m_panel->Anal3->Scale(), QString("0;1;2;3;4;5"));  // the output meter keeps its scale
 }
 

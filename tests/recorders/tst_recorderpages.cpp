@@ -61,6 +61,7 @@ private slots:
     void autoSaveIgnoresHeldKeys();
     void ctrlOnStartStopChoosesFolderOnly();
     void xyRepaintLeavesNoStrayCursor();
+    void xyStartWithStillInputsStoresNothing();
     void rightShiftToldApartByNativeKey_data();
     void rightShiftToldApartByNativeKey();
     void windowWiresRecorders();
@@ -340,6 +341,35 @@ void TstRecorderPages::xyRepaintLeavesNoStrayCursor()
     const QImage afterTicks = chart->picture();
     chart->Paint();
     QCOMPARE(afterTicks, chart->picture());
+}
+
+// The tab is shown and the inputs stand still (the simulation's clock does not move). A start
+// repaints the chart and the bar; neither is a movement of the inputs.
+void TstRecorderPages::xyStartWithStillInputsStoresNothing()
+{
+    QTimer timer;
+    XyPage page(frame(&timer));
+    page.resize(420, 400);
+    page.Setup();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.xytimerTimer();  // the cursor follows the inputs while the tab is shown
+    QCoreApplication::processEvents();
+    QTest::mouseClick(page.startButton(), Qt::LeftButton);
+    QCOMPARE(page.startButton()->text(), QString("&Stop"));
+    QCoreApplication::processEvents();  // the repaints the start asked for
+    page.xytimerTimer();
+    QCOMPARE(page.xyRecorder()->count(), 0);
+    QCOMPARE(page.xybar->value(), 0);
+    QCOMPARE(m_status.last(), QString(" Verbleibende XY-Messpunkte: 0"));
+
+    g_tick += 3000;  // the inputs move
+    page.xytimerTimer();
+    QCOMPARE(page.xyRecorder()->count(), 1);
+    QCOMPARE(page.xybar->value(), 8192);
+    QCOMPARE(m_status.last(), QString(" Verbleibende XY-Messpunkte: 8192"));
+    const QString x = page.LabelX->text();
+    QVERIFY2(x.contains(',') && !x.contains('.'), qPrintable(x));  // the decimal comma, as in the exports
 }
 
 void TstRecorderPages::rightShiftToldApartByNativeKey_data()

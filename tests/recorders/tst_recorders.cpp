@@ -214,9 +214,9 @@ void TstRecorders::ytDrawsSecondCurveAndRepaintsInCurrentChannel()
             rec.Tick();
         g_tick += 20;
     }
-    QCOMPARE(live.last().at(0).toString(), QString("A: 5.00"));
-    QCOMPARE(live.last().at(1).toString(), QString("B: 1.00"));
-    QCOMPARE(result.last().first().toString(), QString("R: 5.00"));
+    QCOMPARE(live.last().at(0).toString(), QString("A: 5,00"));
+    QCOMPARE(live.last().at(1).toString(), QString("B: 1,00"));
+    QCOMPARE(result.last().first().toString(), QString("R: 5,00"));
     // Per segment: B in the highlight colour, then A in red.
     QCOMPARE(m_chart.lines.size(), 6);
     QCOMPARE(m_chart.lines[0].color, RecorderChart::LineColor::Highlight);
