@@ -58,14 +58,23 @@ ProgramLines SplitProgramLines(const QByteArray& data)
 
 ProgramFileContents ReadProgramFile(const QString& path)
 {
+    // Unbuffered: a buffered read would wait for a whole buffer's worth from a pipe.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return failure(ProgramFileContents::CannotRead, file.errorString());
-    // The first line decides, from at most its first 255 bytes; "[Do" holds no line break, so the
-    // line begins with it exactly when the file does.
+    // The first line decides. "[Do" holds no line break, so the line begins with it exactly when
+    // the file does: the first bytes, taken one at a time, settle it as soon as they have arrived,
+    // without waiting for more from a slow writer.
     QByteArray data;
-    if (!readUpTo(file, data, ProgramFirstLineBytes))
-        return failure(ProgramFileContents::CannotRead, file.errorString());
+    while (data.size() < qsizetype(sizeof kMarker) - 1 && QByteArray(kMarker).startsWith(data)) {
+        char c = 0;
+        const qint64 n = file.read(&c, 1);
+        if (n < 0 && file.error() != QFileDevice::NoError)
+            return failure(ProgramFileContents::CannotRead, file.errorString());
+        if (n <= 0)
+            break;  // the end
+        data += c;
+    }
     if (!data.startsWith(kMarker))
         return failure(ProgramFileContents::NotProgramFile);
     if (!readUpTo(file, data, ProgramFileMaxBytes + 1))

@@ -21,9 +21,6 @@ struct ProgramFileContents {
     QString error;
 };
 
-// Only this many bytes of the first line are read before the file is accepted or refused, so that
-// a picture or an endless pipe is turned away at once.
-inline constexpr qint64 ProgramFirstLineBytes = 255;
 // A program file larger than this is refused rather than read into memory (an endless source that
 // starts like a program file would otherwise eat all of it).
 inline constexpr qint64 ProgramFileMaxBytes = 16 * 1024 * 1024;

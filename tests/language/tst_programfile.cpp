@@ -1,6 +1,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <sys/stat.h>
 #include <thread>
@@ -20,6 +22,7 @@ private slots:
     void missingFileCannotBeRead();
     void endlessPipe_data();
     void endlessPipe();
+    void slowWriterRefusedAtOnce();
     void initialProgramBytes();
     void roundTripKeepsBytes();
     void failedSaveKeepsOldFile();
@@ -142,6 +145,35 @@ void TstProgramFile::endlessPipe()
     writer.join();
     QCOMPARE(int(c.status), status);
     QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
+}
+
+// A writer that sends one line and then pauses, its end of the pipe still open: the line is no
+// program file's first line, and the reader says so without waiting for more.
+void TstProgramFile::slowWriterRefusedAtOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("slow-pipe"));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> readerDone{false};
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const QByteArray line("kein Programm\r\n");
+        if (::write(fd, line.constData(), size_t(line.size())) == line.size()) {
+            for (int i = 0; i < 100 && !readerDone; ++i)  // pauses up to 5 s
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::close(fd);
+    });
+    QElapsedTimer t;
+    t.start();
+    const ProgramFileContents c = ReadProgramFile(path);
+    const qint64 ms = t.elapsed();
+    readerDone = true;
+    writer.join();
+    QCOMPARE(int(c.status), int(ProgramFileContents::NotProgramFile));
+    QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
 }
 
 void TstProgramFile::initialProgramBytes()
