@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps xdotool imagemagick fonts-dejavu-core fonts-liberation
   clang libclang-rt-14-dev

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include "lbrovant1.h"
 
 int main(int argc, char** argv)
@@ -8,6 +10,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/brovant.png")));
     app.setDesktopFileName(QStringLiteral("brovant"));  // ties the window to the menu entry
+    // The toolkit's own texts (file dialogs, shortcut names, context menus) in German like the
+    // rest of the window, whatever the system's language. Without the translation package the
+    // program runs all the same, with the toolkit's English texts.
+    QTranslator qtGerman;
+    if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtGerman);
     TForm1 Form1(app.arguments().mid(1));
     Form1.show();
     return app.exec();
