@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include "filedialogs.h"
 #include "hex2pas.h"
 #include "infotext.h"
@@ -112,6 +113,8 @@ StartPage::StartPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_f
     LabelScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelScroll->setTextFormat(Qt::PlainText);
     LabelScroll->setText(ScrollInfoText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // As high as the wrapped text needs (at least its designed 880), so that all of it scrolls past.
+    LabelScroll->resize(LabelScroll->width(), std::max(LabelScroll->height(), LabelScroll->heightForWidth(LabelScroll->width())));
     LabelScroll->installEventFilter(this);
 
     Label12 = linkLabel(this, QStringLiteral("Arduino und Brovant"),
