@@ -232,7 +232,10 @@ void ProgramPage::buildMenus()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->setSeparatorsCollapsible(false);  // the leading separator is drawn too
+    // The leading separator is kept, and drawn a little below the menu's frame: at the very top
+    // its line would lie under the frame's edge.
+    PopupMenu1->setSeparatorsCollapsible(false);
+    PopupMenu1->setContentsMargins(0, 3, 0, 0);
     PopupMenu1->addSeparator();
     connect(PopupMenu1->addAction(QStringLiteral("Zeile löschen")), &QAction::triggered, this,
             &ProgramPage::MenuItem1Click);
