@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include "chartreadout.h"
 #include "recordertables.h"
 
@@ -17,11 +18,11 @@ BitPage::BitPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, pare
     ddtime->setObjectName(QStringLiteral("ddtime"));
     ddtime->addItems(TimeSpanItems());
     ddtime->setCurrentIndex(3);
-    ddtime->setGeometry(78, 8, 112, 26);
+    ddtime->setGeometry(78, 8, std::max(112, ddtime->sizeHint().width()), 26);  // no item cut off
 
     bitdauer = new QCheckBox(QStringLiteral("&Dauer"), m_bar);
     bitdauer->setObjectName(QStringLiteral("bitdauer"));
-    bitdauer->setGeometry(196, 10, 62, 22);
+    bitdauer->setGeometry(ddtime->geometry().right() + 7, 10, std::max(62, bitdauer->sizeHint().width()), 22);
 
     m_exportButton->setGeometry(392, 6, 30, 30);
 

@@ -1,29 +1,29 @@
 #include "xypage.h"
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include "chartreadout.h"
 #include "recordertables.h"
 
 namespace {
-QLabel* barLabel(QWidget* parent, const QString& text, int x, int y)
+QLabel* barLabel(QWidget* parent, const QString& text)
 {
     auto* l = new QLabel(text, parent);
-    l->move(x, y);
     l->adjustSize();
     return l;
 }
 
-QComboBox* list(QWidget* parent, const char* name, const QStringList& items, int index, const QRect& geometry)
+QComboBox* list(QWidget* parent, const char* name, const QStringList& items, int index)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
     c->addItems(items);
     c->setCurrentIndex(index);
-    c->setGeometry(geometry);
     return c;
 }
 }  // namespace
@@ -32,32 +32,50 @@ XyPage::XyPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
 {
     m_recorder = new XyRecorder(&m_chartAdapter, m_frame.timer, this);
     buildFrame(QStringLiteral("PanelXY"), QStringLiteral("xy"), 72);
-    m_startButton->setGeometry(4, 8, 70, 26);
-
-    barLabel(m_bar, QStringLiteral("X"), 82, 13);
-    ComboBoxXYX = list(m_bar, "ComboBoxXYX", XyQuantityItems(), 0, QRect(94, 8, 118, 26));
-    barLabel(m_bar, QStringLiteral("Y"), 82, 43);
-    ComboBoxXYY = list(m_bar, "ComboBoxXYY", XyQuantityItems(), 1, QRect(94, 38, 118, 26));
+    auto* labelX = barLabel(m_bar, QStringLiteral("X"));
+    ComboBoxXYX = list(m_bar, "ComboBoxXYX", XyQuantityItems(), 0);
+    auto* labelY = barLabel(m_bar, QStringLiteral("Y"));
+    ComboBoxXYY = list(m_bar, "ComboBoxXYY", XyQuantityItems(), 1);
     LabelX = new QLabel(QStringLiteral("0,00"), m_bar);
     LabelX->setObjectName(QStringLiteral("LabelX"));
     LabelX->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelX->setGeometry(214, 12, 40, 18);
     LabelY = new QLabel(QStringLiteral("0,00"), m_bar);
     LabelY->setObjectName(QStringLiteral("LabelY"));
     LabelY->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LabelY->setGeometry(214, 42, 40, 18);
-
-    barLabel(m_bar, QStringLiteral("Messfolge:"), 262, 13);
-    xytime = list(m_bar, "xytime", XyRateItems(), 2, QRect(328, 8, 94, 26));
+    auto* labelRate = barLabel(m_bar, QStringLiteral("Messfolge:"));
+    xytime = list(m_bar, "xytime", XyRateItems(), 2);
     xytime->setToolTip(QStringLiteral("Messfolge"));
-    barLabel(m_bar, QStringLiteral("Tinte:"), 262, 45);
+    auto* labelInk = barLabel(m_bar, QStringLiteral("Tinte:"));
     xybar = new QProgressBar(m_bar);
     xybar->setObjectName(QStringLiteral("xybar"));
-    xybar->setGeometry(300, 44, 86, 16);
     xybar->setTextVisible(false);
     xybar->setRange(0, XyRecorder::kBarMax);
     xybar->setValue(XyRecorder::kBarMax);
-    m_exportButton->setGeometry(392, 38, 30, 30);
+
+    // Two rows, placed from left to right: every list as wide as its longest item and every label
+    // as wide as its text, so that nothing is cut off at any scaling.
+    constexpr int kRow1 = 8, kRow2 = 38, kListHeight = 26, kGap = 4;
+    m_startButton->setGeometry(4, kRow1, 56, kListHeight);
+    int x = m_startButton->geometry().right() + 1 + kGap;
+    labelX->move(x, kRow1 + 5);
+    labelY->move(x, kRow2 + 5);
+    x += std::max(labelX->width(), labelY->width()) + kGap;
+    const int quantityWidth = std::max(ComboBoxXYX->sizeHint().width(), ComboBoxXYY->sizeHint().width());
+    ComboBoxXYX->setGeometry(x, kRow1, quantityWidth, kListHeight);
+    ComboBoxXYY->setGeometry(x, kRow2, quantityWidth, kListHeight);
+    x += quantityWidth + 2;
+    const int valueWidth = QFontMetrics(LabelX->font()).horizontalAdvance(QStringLiteral("-10,00")) + 2;
+    LabelX->setGeometry(x, kRow1 + 4, valueWidth, 18);
+    LabelY->setGeometry(x, kRow2 + 4, valueWidth, 18);
+    x += valueWidth + 2 * kGap;
+    labelRate->move(x, kRow1 + 5);
+    labelInk->move(x, kRow2 + 7);
+    const int rateLeft = x + labelRate->width() + kGap;
+    xytime->setGeometry(rateLeft, kRow1, xytime->sizeHint().width(), kListHeight);
+    const int right = xytime->geometry().right();
+    m_exportButton->setGeometry(right - 29, kRow2, 30, 30);
+    const int inkLeft = x + labelInk->width() + kGap;
+    xybar->setGeometry(inkLeft, kRow2 + 6, m_exportButton->x() - kGap - inkLeft, 16);
     setBarAnimated(true);
 
     m_recorder->setQuantityX(ComboBoxXYX->currentIndex());

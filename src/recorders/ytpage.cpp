@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <algorithm>
 #include "chartreadout.h"
 #include "recordertables.h"
 
@@ -19,17 +20,18 @@ YtPage::YtPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
     Timeyt->setObjectName(QStringLiteral("Timeyt"));
     Timeyt->addItems(TimeSpanItems());
     Timeyt->setCurrentIndex(3);
-    Timeyt->setGeometry(78, 8, 112, 26);
+    // Lists as wide as their longest item, at least as designed, so that none is cut off.
+    Timeyt->setGeometry(78, 8, std::max(112, Timeyt->sizeHint().width()), 26);
 
     ytchannel = new QComboBox(m_bar);
     ytchannel->setObjectName(QStringLiteral("ytchannel"));
     ytchannel->addItems(YtChannelItems());
     ytchannel->setCurrentIndex(0);
-    ytchannel->setGeometry(194, 8, 126, 26);
+    ytchannel->setGeometry(Timeyt->geometry().right() + 5, 8, std::max(126, ytchannel->sizeHint().width()), 26);
 
     ytdauer = new QCheckBox(QStringLiteral("&Dauer"), m_bar);
     ytdauer->setObjectName(QStringLiteral("ytdauer"));
-    ytdauer->setGeometry(326, 10, 62, 22);
+    ytdauer->setGeometry(ytchannel->geometry().right() + 7, 10, std::max(58, ytdauer->sizeHint().width()), 22);
 
     m_exportButton->setGeometry(392, 6, 30, 30);
 

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QApplication>
 #include <QListWidget>
@@ -40,6 +41,7 @@ private slots:
     void enterConnectsRightAfterStart_data();
     void enterConnectsRightAfterStart();
     void activeTabStandsOutAndAllCaptionsFit();
+    void listsAndLabelsShowTheirWholeText();
 };
 
 void TstMainWindow::frameAtStart()
@@ -340,6 +342,41 @@ void TstMainWindow::activeTabStandsOutAndAllCaptionsFit()
         const QColor otherFace = DominantColour(picture, bar->tabRect(active == 1 ? 2 : 1).adjusted(2, 2, -2, -2));
         QVERIFY2(Contrast(activeFace, otherFace) >= 2.0,
                  qPrintable(QString("%1 against %2").arg(activeFace.name(), otherFace.name())));
+    }
+}
+
+// A control inside the one that holds it, or (placed for a widened window) wholly beyond its edge.
+static bool whollyInOrOut(const QWidget* w)
+{
+    const QRect room = w->parentWidget()->rect();
+    return room.contains(w->geometry()) || !room.intersects(w->geometry());
+}
+
+// On every tab, every pick list is wide enough for its longest item and every one-line label for
+// its text, and each lies inside the control that holds it, as the window opens.
+void TstMainWindow::listsAndLabelsShowTheirWholeText()
+{
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int tab = 0; tab < w.PageControl1->count(); ++tab) {
+        w.PageControl1->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QWidget* page = w.PageControl1->widget(tab);
+        for (QComboBox* box : page->findChildren<QComboBox*>()) {
+            if (!box->isVisibleTo(&w) || box->isEditable())
+                continue;
+            QVERIFY2(box->width() >= box->sizeHint().width(),
+                     qPrintable(QString("%1: %2 < %3").arg(box->objectName()).arg(box->width()).arg(box->sizeHint().width())));
+            QVERIFY2(whollyInOrOut(box), qPrintable(box->objectName()));
+        }
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&w) || label->wordWrap() || label->text().isEmpty())
+                continue;
+            QVERIFY2(label->width() >= label->sizeHint().width(),
+                     qPrintable(QString("%1 \"%2\": %3 < %4").arg(label->objectName(), label->text()).arg(label->width()).arg(label->sizeHint().width())));
+            QVERIFY2(whollyInOrOut(label), qPrintable(label->text()));
+        }
     }
 }
 
