@@ -99,6 +99,13 @@ RecorderPage::RecorderPage(const Frame& frame, QWidget* parent) : QWidget(parent
         m_frame.chooseSaveFolder = &ChooseSaveFolder;
 }
 
+void RecorderPage::showEvent(QShowEvent* event)
+{
+    if (m_exportButton && m_exportButton->icon().isNull())
+        m_exportButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QWidget::showEvent(event);
+}
+
 void RecorderPage::buildFrame(const QString& panel, const QString& prefix, int barHeight)
 {
 
@@ -140,7 +147,6 @@ void RecorderPage::buildFrame(const QString& panel, const QString& prefix, int b
 
     m_exportButton = new QToolButton(m_bar);
     m_exportButton->setObjectName(QStringLiteral("BitBtn") + prefix.toUpper());
-    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_exportButton->setToolTip(QStringLiteral("Kopieren als Text\r\n+Strg Kopieren als Bild"));
     connect(m_exportButton, &QToolButton::clicked, this, [this] { textExportClick(); });
 

@@ -65,6 +65,9 @@ public:
 
 protected:
     RecorderPage(const Frame& frame, QWidget* parent);
+    // The export button's icon is loaded when the page is first shown: the style's icons cost
+    // more at start than all the rest of the page.
+    void showEvent(QShowEvent* event) override;
     // Builds the chart panel with the table, the control bar with the Start/Stop and export
     // buttons, and the pop-up menu; `prefix` names them ("yt", "xy", "dd"), `panel` is the chart
     // panel's name. The page then places its own controls on m_bar.
