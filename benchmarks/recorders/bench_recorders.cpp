@@ -66,6 +66,7 @@ void BM_YtRepaint(benchmark::State& state)
     QTimer timer;
     YtPage page(frame(&timer));
     page.Setup();
+    page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
     page.ytchannel->setCurrentIndex(ChAB);   // both curves
     page.Timeyt->setCurrentIndex(11);         // 20 minutes: 1500 samples
@@ -82,6 +83,7 @@ void BM_XyRepaint(benchmark::State& state)
     QTimer timer;
     XyPage page(frame(&timer));
     page.Setup();
+    page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
     Readings r;
     fill(page.xyRecorder(), r, XyRecorder::XYLimit - 1, 10);
@@ -96,6 +98,7 @@ void BM_BitRepaint(benchmark::State& state)
     QTimer timer;
     BitPage page(frame(&timer));
     page.Setup();
+    page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
     page.ddtime->setCurrentIndex(11);
     Readings r;
@@ -134,6 +137,7 @@ void BM_YtMouseMove(benchmark::State& state)
     QTimer timer;
     YtPage page(frame(&timer));
     page.Setup();
+    page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
     page.ytchannel->setCurrentIndex(ChAB);
     page.Timeyt->setCurrentIndex(11);
@@ -149,6 +153,7 @@ void BM_XyMouseMove(benchmark::State& state)
     QTimer timer;
     XyPage page(frame(&timer));
     page.Setup();
+    page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
     Readings r;
     fill(page.xyRecorder(), r, XyRecorder::XYLimit - 1, 10);
@@ -162,6 +167,7 @@ void BM_BitMouseMove(benchmark::State& state)
     QTimer timer;
     BitPage page(frame(&timer));
     page.Setup();
+    page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
     page.ddtime->setCurrentIndex(11);
     Readings r;

@@ -8,31 +8,44 @@
 #include "chartreadout.h"
 #include "recordertables.h"
 
-BitPage::BitPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent)
+BitPage::BitPage(const Frame& frame, QWidget* parent)
+    : RecorderPage(frame, QStringLiteral("PanelDD"), 44, parent)
 {
     m_recorder = new BitRecorder(&m_chartAdapter, m_frame.timer, this);
-    buildFrame(QStringLiteral("PanelDD"), QStringLiteral("dd"), 44);
+    m_recorder->setSpanIndex(3);  // the list's start-up choice: " 10 Sekunden"
+    connectRecorder();
+}
+
+void BitPage::buildControls()
+{
+    buildFrame(QStringLiteral("dd"));
     m_startButton->setGeometry(4, 8, 70, 26);
 
     ddtime = new QComboBox(m_bar);
     ddtime->setObjectName(QStringLiteral("ddtime"));
     ddtime->addItems(TimeSpanItems());
-    ddtime->setCurrentIndex(3);
+    ddtime->setCurrentIndex(m_recorder->spanIndex());
     ddtime->setGeometry(78, 8, std::max(112, ddtime->sizeHint().width()), 26);  // no item cut off
 
     bitdauer = new QCheckBox(QStringLiteral("&Dauer"), m_bar);
     bitdauer->setObjectName(QStringLiteral("bitdauer"));
+    bitdauer->setChecked(m_recorder->continuous());
     bitdauer->setGeometry(ddtime->geometry().right() + 7, 10, std::max(62, bitdauer->sizeHint().width()), 22);
 
     m_exportButton->setGeometry(392, 6, 30, 30);
 
-    m_recorder->setSpanIndex(ddtime->currentIndex());
-    connectRecorder();
+    connectControls();
     connect(ddtime, qOverload<int>(&QComboBox::currentIndexChanged), this, &BitPage::ddtimeChange);
     connect(bitdauer, &QCheckBox::toggled, m_recorder, &BitRecorder::setContinuous);
 }
 
 void BitPage::Setup()
+{
+    setupChartWhenBuilt();
+    m_recorder->Setup();
+}
+
+void BitPage::setupChart()
 {
     ddDiagram = createChart(QStringLiteral("ddDiagram"), std::make_unique<BitReadout>(m_recorder));
     ddDiagram->setYmax(8);
@@ -41,7 +54,6 @@ void BitPage::Setup()
     ddDiagram->setXdiv(0);
     ddDiagram->setCaptionX(QStringLiteral("s"));
     ddDiagram->setCaptionY(QStringLiteral("Bit"));
-    m_recorder->Setup();
 }
 
 void BitPage::ReleaseStore()
@@ -56,11 +68,13 @@ void BitPage::ButtonDDClick()
 
 void BitPage::DDTimerTimer()
 {
+    ensureBuilt();
     m_recorder->Tick();
 }
 
 void BitPage::ddtimeChange()
 {
+    ensureBuilt();
     m_recorder->setSpanIndex(ddtime->currentIndex());
     if (ddDiagram)
         m_recorder->ddtimeChange();

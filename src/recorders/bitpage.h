@@ -11,7 +11,7 @@ class BitPage : public RecorderPage {
 public:
     BitPage(const Frame& frame, QWidget* parent = nullptr);
 
-    // Start-up set-up: the chart ddDiagram, the span list at " 10 Sekunden", the sample store.
+    // Start-up set-up: the chart ddDiagram (when the page is built), the sample store.
     void Setup();
     void ReleaseStore();
 
@@ -27,8 +27,12 @@ public:
     BitRecorder* bitRecorder() const { return m_recorder; }
 
     TDiagramm* ddDiagram = nullptr;
-    QComboBox* ddtime;
-    QCheckBox* bitdauer;
+    QComboBox* ddtime = nullptr;
+    QCheckBox* bitdauer = nullptr;
+
+protected:
+    void buildControls() override;
+    void setupChart() override;
 
 private:
     BitRecorder* m_recorder;

@@ -89,7 +89,8 @@ void ChooseSaveFolder(QWidget* parent)
     box.exec();
 }
 
-RecorderPage::RecorderPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+RecorderPage::RecorderPage(const Frame& frame, const QString& panel, int barHeight, QWidget* parent)
+    : QWidget(parent), m_frame(frame)
 {
     if (!m_frame.ctrlHeld)
         m_frame.ctrlHeld = [] { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; };
@@ -97,17 +98,6 @@ RecorderPage::RecorderPage(const Frame& frame, QWidget* parent) : QWidget(parent
         m_frame.rightShiftHeld = &RightShiftKey::held;
     if (!m_frame.chooseSaveFolder)
         m_frame.chooseSaveFolder = &ChooseSaveFolder;
-}
-
-void RecorderPage::showEvent(QShowEvent* event)
-{
-    if (m_exportButton && m_exportButton->icon().isNull())
-        m_exportButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    QWidget::showEvent(event);
-}
-
-void RecorderPage::buildFrame(const QString& panel, const QString& prefix, int barHeight)
-{
 
     m_chartPanel = new QFrame;
     m_chartPanel->setObjectName(panel);
@@ -115,13 +105,6 @@ void RecorderPage::buildFrame(const QString& panel, const QString& prefix, int b
     // Chart and table share the panel's one cell; only one of them is visible at a time.
     auto* cell = new QGridLayout(m_chartPanel);
     cell->setContentsMargins(0, 0, 0, 0);
-
-    // The table fills the same panel as the chart; it is shown in its place with right Shift.
-    m_grid = new QTableWidget(m_chartPanel);
-    m_grid->setObjectName(prefix + QStringLiteral("grid"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setVisible(false);
-    cell->addWidget(m_grid, 0, 0);
 
     m_bar = new QFrame;
     m_bar->setObjectName(panel + QLatin1Char('2'));
@@ -139,6 +122,50 @@ void RecorderPage::buildFrame(const QString& panel, const QString& prefix, int b
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
+}
+
+void RecorderPage::ensureBuilt()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    buildControls();
+    if (m_setUp)
+        setupChart();
+}
+
+void RecorderPage::setVisible(bool visible)
+{
+    // Every show of the page comes here (the tab widget shows its current page, a parent shows
+    // its children) before the page is visible: the controls made now are shown and laid out
+    // with it, before its first paint.
+    if (visible)
+        ensureBuilt();
+    QWidget::setVisible(visible);
+}
+
+void RecorderPage::showEvent(QShowEvent* event)
+{
+    if (m_exportButton && m_exportButton->icon().isNull())
+        m_exportButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QWidget::showEvent(event);
+}
+
+void RecorderPage::setupChartWhenBuilt()
+{
+    m_setUp = true;
+    if (m_built)
+        setupChart();
+}
+
+void RecorderPage::buildFrame(const QString& prefix)
+{
+    // The table fills the same panel as the chart; it is shown in its place with right Shift.
+    m_grid = new QTableWidget(m_chartPanel);
+    m_grid->setObjectName(prefix + QStringLiteral("grid"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setVisible(false);
+    static_cast<QGridLayout*>(m_chartPanel->layout())->addWidget(m_grid, 0, 0);
 
     m_startButton = new QPushButton(QStringLiteral("&Start"), m_bar);
     m_startButton->setObjectName(QStringLiteral("Button") + prefix.toUpper());
@@ -196,6 +223,11 @@ void RecorderPage::connectRecorder()
         if (m_frame.noHardClick)
             m_frame.noHardClick();
     });
+}
+
+void RecorderPage::connectControls()
+{
+    Recorder* rec = recorder();
     connect(rec, &Recorder::captionChanged, m_startButton, &QPushButton::setText);
     connect(rec, &Recorder::tableFilled, this, [this] {
         if (m_grid->isVisible())
@@ -206,6 +238,7 @@ void RecorderPage::connectRecorder()
 
 void RecorderPage::startStopClick()
 {
+    ensureBuilt();  // a recording draws on the chart and shows its state on the bar
     if (m_frame.ctrlHeld()) {
         m_frame.chooseSaveFolder(this);
         return;
@@ -225,6 +258,7 @@ void RecorderPage::fillGrid(const ExportRows& rows)
 
 void RecorderPage::textExportClick()
 {
+    ensureBuilt();
     if (m_frame.ctrlHeld()) {
         pictureClick();
         return;
@@ -248,5 +282,6 @@ void RecorderPage::textExportClick()
 void RecorderPage::pictureClick()
 {
     // The picture the chart shows now, live drawing included.
+    ensureBuilt();
     QGuiApplication::clipboard()->setImage(chart()->picture());
 }

@@ -37,6 +37,11 @@ void ChooseSaveFolder(QWidget* parent);
 // What a recorder's tab has in common: the chart panel with the hidden string grid in the same
 // place, the control bar below a splitter, the Start/Stop button, the export button and the
 // chart's pop-up menu, and the text and picture exports.
+//
+// The recorder (model, store, settings) exists from the start. The page's widgets are built when
+// the page is first shown or when something needs them (a handler, a test), whichever comes first,
+// always through ensureBuilt(); until then only the empty panel, bar and splitter exist, which
+// give the page the same minimum size and size hint as a built one.
 class RecorderPage : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +57,12 @@ public:
 
     ~RecorderPage() override;
 
+    // Builds the controls, the table, the menu and (once set up) the chart, if not done yet.
+    void ensureBuilt();
+    bool isBuilt() const { return m_built; }
+    void setVisible(bool visible) override;
+
+    // All accessors of widgets return null until the page is built.
     TDiagramm* chart() const { return m_chartAdapter.chart(); }
     QTableWidget* grid() const { return m_grid; }
     QPushButton* startButton() const { return m_startButton; }
@@ -64,18 +75,31 @@ public:
     ChartOverlay* overlay() const { return m_overlay; }
 
 protected:
-    RecorderPage(const Frame& frame, QWidget* parent);
+    // Creates the empty chart panel (named `panel`) and the control bar below a splitter.
+    RecorderPage(const Frame& frame, const QString& panel, int barHeight, QWidget* parent);
     // The export button's icon is loaded when the page is first shown: the style's icons cost
     // more at start than all the rest of the page.
     void showEvent(QShowEvent* event) override;
-    // Builds the chart panel with the table, the control bar with the Start/Stop and export
-    // buttons, and the pop-up menu; `prefix` names them ("yt", "xy", "dd"), `panel` is the chart
-    // panel's name. The page then places its own controls on m_bar.
-    void buildFrame(const QString& panel, const QString& prefix, int barHeight);
-    // Creates the chart in the chart panel (start-up), wired to the recorder's repaint, with the
-    // overlay that reads values off it from `readout`.
+
+    // The page's own part of ensureBuilt: buildFrame, its controls on m_bar set from the
+    // recorder's settings, their connections.
+    virtual void buildControls() = 0;
+    // The page's chart with its start-up axes (createChart).
+    virtual void setupChart() = 0;
+    // Start-up: the chart is created now if the page is built, else when it is built.
+    void setupChartWhenBuilt();
+
+    // Fills the chart panel with the table, the control bar with the Start/Stop and export
+    // buttons, and creates the pop-up menu; `prefix` names them ("yt", "xy", "dd"). The page then
+    // places its own controls on m_bar.
+    void buildFrame(const QString& prefix);
+    // Creates the chart in the chart panel, wired to the recorder's repaint, with the overlay
+    // that reads values off it from `readout`.
     TDiagramm* createChart(const QString& name, std::unique_ptr<ReadoutSource> readout);
+    // The recorder's status and lost connection reach the window from the start; its caption and
+    // table reach the controls once they are built.
     void connectRecorder();
+    void connectControls();
 
     // The Start/Stop button: Ctrl chooses the save folder and does nothing else.
     void startStopClick();
@@ -97,4 +121,8 @@ protected:
     QAction* m_textAction = nullptr;
     QAction* m_pictureAction = nullptr;
     ChartOverlay* m_overlay = nullptr;
+
+private:
+    bool m_built = false;
+    bool m_setUp = false;
 };

@@ -28,14 +28,24 @@ QComboBox* list(QWidget* parent, const char* name, const QStringList& items, int
 }
 }  // namespace
 
-XyPage::XyPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent)
+XyPage::XyPage(const Frame& frame, QWidget* parent)
+    : RecorderPage(frame, QStringLiteral("PanelXY"), 72, parent)
 {
     m_recorder = new XyRecorder(&m_chartAdapter, m_frame.timer, this);
-    buildFrame(QStringLiteral("PanelXY"), QStringLiteral("xy"), 72);
+    // The lists' start-up choices: X input A, Y input B, rate "Mittel".
+    m_recorder->setQuantityX(0);
+    m_recorder->setQuantityY(1);
+    m_recorder->setRateIndex(2);
+    connectRecorder();
+}
+
+void XyPage::buildControls()
+{
+    buildFrame(QStringLiteral("xy"));
     auto* labelX = barLabel(m_bar, QStringLiteral("X"));
-    ComboBoxXYX = list(m_bar, "ComboBoxXYX", XyQuantityItems(), 0);
+    ComboBoxXYX = list(m_bar, "ComboBoxXYX", XyQuantityItems(), m_recorder->quantityX());
     auto* labelY = barLabel(m_bar, QStringLiteral("Y"));
-    ComboBoxXYY = list(m_bar, "ComboBoxXYY", XyQuantityItems(), 1);
+    ComboBoxXYY = list(m_bar, "ComboBoxXYY", XyQuantityItems(), m_recorder->quantityY());
     LabelX = new QLabel(QStringLiteral("0,00"), m_bar);
     LabelX->setObjectName(QStringLiteral("LabelX"));
     LabelX->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -43,14 +53,14 @@ XyPage::XyPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
     LabelY->setObjectName(QStringLiteral("LabelY"));
     LabelY->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* labelRate = barLabel(m_bar, QStringLiteral("Messfolge:"));
-    xytime = list(m_bar, "xytime", XyRateItems(), 2);
+    xytime = list(m_bar, "xytime", XyRateItems(), m_recorder->rateIndex());
     xytime->setToolTip(QStringLiteral("Messfolge"));
     auto* labelInk = barLabel(m_bar, QStringLiteral("Tinte:"));
     xybar = new QProgressBar(m_bar);
     xybar->setObjectName(QStringLiteral("xybar"));
     xybar->setTextVisible(false);
     xybar->setRange(0, XyRecorder::kBarMax);
-    xybar->setValue(XyRecorder::kBarMax);
+    xybar->setValue(m_recorder->barPosition());
 
     // Two rows, placed from left to right: every list as wide as its longest item and every label
     // as wide as its text, so that nothing is cut off at any scaling.
@@ -76,12 +86,9 @@ XyPage::XyPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
     m_exportButton->setGeometry(right - 29, kRow2, 30, 30);
     const int inkLeft = x + labelInk->width() + kGap;
     xybar->setGeometry(inkLeft, kRow2 + 6, m_exportButton->x() - kGap - inkLeft, 16);
-    setBarAnimated(true);
+    setBarAnimated(!m_recorder->recording());
 
-    m_recorder->setQuantityX(ComboBoxXYX->currentIndex());
-    m_recorder->setQuantityY(ComboBoxXYY->currentIndex());
-    m_recorder->setRateIndex(xytime->currentIndex());
-    connectRecorder();
+    connectControls();
     connect(m_recorder, &XyRecorder::liveValues, this, [this](const QString& x, const QString& y) {
         LabelX->setText(x);
         LabelY->setText(y);
@@ -110,6 +117,12 @@ void XyPage::setBarAnimated(bool on)
 
 void XyPage::Setup()
 {
+    setupChartWhenBuilt();
+    m_recorder->Setup();  // also takes the timer's interval from the rate list
+}
+
+void XyPage::setupChart()
+{
     xyDiagram = createChart(QStringLiteral("xyDiagram"), std::make_unique<XyReadout>(m_recorder));
     xyDiagram->setYmax(5);
     xyDiagram->setYdiv(0);
@@ -118,7 +131,8 @@ void XyPage::Setup()
     xyDiagram->Canvas().Pen.Width = 1;
     xyDiagram->setCaptionX(QStringLiteral("V"));
     xyDiagram->setCaptionY(QStringLiteral("V"));
-    m_recorder->Setup();  // also takes the timer's interval from the rate list
+    if (m_mode3V3)
+        setVoltageMode(*m_mode3V3);  // a mode chosen before the chart existed
 }
 
 void XyPage::ReleaseStore()
@@ -128,6 +142,9 @@ void XyPage::ReleaseStore()
 
 void XyPage::setVoltageMode(bool mode3V3)
 {
+    m_mode3V3 = mode3V3;
+    if (!xyDiagram)
+        return;  // applied when the chart is created
     const double max = mode3V3 ? 3.5 : 5.0;
     xyDiagram->setYmax(max);
     xyDiagram->setXmax(max);
@@ -143,11 +160,13 @@ void XyPage::ButtonXYClick()
 
 void XyPage::xytimerTimer()
 {
+    ensureBuilt();
     m_recorder->Tick();
 }
 
 void XyPage::ComboBoxXYXChange()
 {
+    ensureBuilt();
     m_recorder->setQuantityX(ComboBoxXYX->currentIndex());
     if (xyDiagram)
         m_recorder->ComboBoxXYXChange();
@@ -155,6 +174,7 @@ void XyPage::ComboBoxXYXChange()
 
 void XyPage::ComboBoxXYYChange()
 {
+    ensureBuilt();
     m_recorder->setQuantityY(ComboBoxXYY->currentIndex());
     if (xyDiagram)
         m_recorder->ComboBoxXYYChange();
@@ -162,6 +182,7 @@ void XyPage::ComboBoxXYYChange()
 
 void XyPage::xytimeChange()
 {
+    ensureBuilt();
     m_recorder->setRateIndex(xytime->currentIndex());
     m_recorder->xytimeChange();
 }

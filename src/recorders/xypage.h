@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "recorderpage.h"
 #include "xyrecorder.h"
 
@@ -12,11 +13,12 @@ class XyPage : public RecorderPage {
 public:
     XyPage(const Frame& frame, QWidget* parent = nullptr);
 
-    // Start-up set-up: the chart xyDiagram, the rate list at "Mittel" and the timer's interval
-    // from it, the point store with no points, the ink bar full.
+    // Start-up set-up: the chart xyDiagram (when the page is built), the timer's interval from
+    // the rate ("Mittel"), the point store with no points.
     void Setup();
     void ReleaseStore();
-    // The I/O panel's voltage mode: both axes up to 3.5 V (3.3-V mode) or 5 V.
+    // The I/O panel's voltage mode: both axes up to 3.5 V (3.3-V mode) or 5 V; kept for the
+    // chart while the page is not built.
     void setVoltageMode(bool mode3V3);
 
     // Handlers. ButtonXYClick is also the click of a Schreibe statement naming XY-SCHREIBER.
@@ -34,16 +36,21 @@ public:
     bool recording() const { return m_recorder->recording(); }
 
     TDiagramm* xyDiagram = nullptr;
-    QComboBox *ComboBoxXYX, *ComboBoxXYY, *xytime;
-    QLabel *LabelX, *LabelY;
-    QProgressBar* xybar;
+    QComboBox *ComboBoxXYX = nullptr, *ComboBoxXYY = nullptr, *xytime = nullptr;
+    QLabel *LabelX = nullptr, *LabelY = nullptr;
+    QProgressBar* xybar = nullptr;
 
 signals:
     // The Start/Stop button was clicked (the window then decides whether xytimer runs).
     void clicked();
 
+protected:
+    void buildControls() override;
+    void setupChart() override;
+
 private:
     void setBarAnimated(bool on);
 
     XyRecorder* m_recorder;
+    std::optional<bool> m_mode3V3;
 };

@@ -10,27 +10,37 @@
 #include "chartreadout.h"
 #include "recordertables.h"
 
-YtPage::YtPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent)
+YtPage::YtPage(const Frame& frame, QWidget* parent)
+    : RecorderPage(frame, QStringLiteral("PanelYT"), 44, parent)
 {
     m_recorder = new YtRecorder(&m_chartAdapter, m_frame.timer, this);
-    buildFrame(QStringLiteral("PanelYT"), QStringLiteral("yt"), 44);
+    // The lists' start-up choices: span " 10 Sekunden", channel A.
+    m_recorder->setSpanIndex(3);
+    m_recorder->setChannel(0);
+    connectRecorder();
+}
+
+void YtPage::buildControls()
+{
+    buildFrame(QStringLiteral("yt"));
     m_startButton->setGeometry(4, 8, 70, 26);
 
     Timeyt = new QComboBox(m_bar);
     Timeyt->setObjectName(QStringLiteral("Timeyt"));
     Timeyt->addItems(TimeSpanItems());
-    Timeyt->setCurrentIndex(3);
+    Timeyt->setCurrentIndex(m_recorder->spanIndex());
     // Lists as wide as their longest item, at least as designed, so that none is cut off.
     Timeyt->setGeometry(78, 8, std::max(112, Timeyt->sizeHint().width()), 26);
 
     ytchannel = new QComboBox(m_bar);
     ytchannel->setObjectName(QStringLiteral("ytchannel"));
     ytchannel->addItems(YtChannelItems());
-    ytchannel->setCurrentIndex(0);
+    ytchannel->setCurrentIndex(m_recorder->channel());
     ytchannel->setGeometry(Timeyt->geometry().right() + 5, 8, std::max(126, ytchannel->sizeHint().width()), 26);
 
     ytdauer = new QCheckBox(QStringLiteral("&Dauer"), m_bar);
     ytdauer->setObjectName(QStringLiteral("ytdauer"));
+    ytdauer->setChecked(m_recorder->continuous());
     ytdauer->setGeometry(ytchannel->geometry().right() + 7, 10, std::max(58, ytdauer->sizeHint().width()), 22);
 
     m_exportButton->setGeometry(392, 6, 30, 30);
@@ -47,9 +57,7 @@ YtPage::YtPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
         labels[i]->setGeometry(lefts[i], 12, 68, 18);
     }
 
-    m_recorder->setSpanIndex(Timeyt->currentIndex());
-    m_recorder->setChannel(ytchannel->currentIndex());
-    connectRecorder();
+    connectControls();
     connect(m_recorder, &YtRecorder::liveValues, this, [this](const QString& a, const QString& b) {
         LabelYTA->setText(a);
         LabelYTB->setText(b);
@@ -62,6 +70,12 @@ YtPage::YtPage(const Frame& frame, QWidget* parent) : RecorderPage(frame, parent
 
 void YtPage::Setup()
 {
+    setupChartWhenBuilt();
+    m_recorder->Setup();
+}
+
+void YtPage::setupChart()
+{
     ytDiagram = createChart(QStringLiteral("ytDiagram"), std::make_unique<YtReadout>(m_recorder));
     ytDiagram->setYmax(5);
     ytDiagram->setYdiv(0);
@@ -69,7 +83,8 @@ void YtPage::Setup()
     ytDiagram->setXdiv(0);
     ytDiagram->setCaptionX(QStringLiteral("s"));
     ytDiagram->setCaptionY(QStringLiteral("V"));
-    m_recorder->Setup();
+    if (m_mode3V3)
+        setVoltageMode(*m_mode3V3);  // a mode chosen before the chart existed
 }
 
 void YtPage::ReleaseStore()
@@ -79,6 +94,9 @@ void YtPage::ReleaseStore()
 
 void YtPage::setVoltageMode(bool mode3V3)
 {
+    m_mode3V3 = mode3V3;
+    if (!ytDiagram)
+        return;  // applied when the chart is created
     ytDiagram->setYmax(mode3V3 ? 3.5 : 5.0);
     ytDiagram->setYdiv(mode3V3 ? 0.5 : 0.0);
     ytDiagram->Paint();
@@ -91,11 +109,13 @@ void YtPage::ButtonYTClick()
 
 void YtPage::YTtimerTimer()
 {
+    ensureBuilt();
     m_recorder->Tick();
 }
 
 void YtPage::TimeytChange()
 {
+    ensureBuilt();
     m_recorder->setSpanIndex(Timeyt->currentIndex());
     if (ytDiagram)
         m_recorder->TimeytChange();
@@ -103,6 +123,7 @@ void YtPage::TimeytChange()
 
 void YtPage::ytchannelChange()
 {
+    ensureBuilt();
     m_recorder->setChannel(ytchannel->currentIndex());
     if (ytDiagram)
         m_recorder->ytchannelChange();

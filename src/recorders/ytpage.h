@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "recorderpage.h"
 #include "ytrecorder.h"
 
@@ -12,11 +13,12 @@ class YtPage : public RecorderPage {
 public:
     YtPage(const Frame& frame, QWidget* parent = nullptr);
 
-    // Start-up set-up: the chart ytDiagram, the timer off, the stopwatch started, the span list
-    // at " 10 Sekunden", the sample store.
+    // Start-up set-up: the chart ytDiagram (when the page is built), the timer off, the
+    // stopwatch started, the sample store.
     void Setup();
     void ReleaseStore();
-    // The I/O panel's voltage mode: the y axis up to 3.5 V (3.3-V mode) or 5 V.
+    // The I/O panel's voltage mode: the y axis up to 3.5 V (3.3-V mode) or 5 V; kept for the
+    // chart while the page is not built.
     void setVoltageMode(bool mode3V3);
 
     // Handlers. ButtonYTClick is also the click of a Schreibe statement naming TY-SCHREIBER.
@@ -32,11 +34,16 @@ public:
     YtRecorder* ytRecorder() const { return m_recorder; }
 
     TDiagramm* ytDiagram = nullptr;
-    QComboBox* Timeyt;
-    QComboBox* ytchannel;
-    QCheckBox* ytdauer;
-    QLabel *LabelYTA, *LabelYTB, *LabelYTC;
+    QComboBox* Timeyt = nullptr;
+    QComboBox* ytchannel = nullptr;
+    QCheckBox* ytdauer = nullptr;
+    QLabel *LabelYTA = nullptr, *LabelYTB = nullptr, *LabelYTC = nullptr;
+
+protected:
+    void buildControls() override;
+    void setupChart() override;
 
 private:
     YtRecorder* m_recorder;
+    std::optional<bool> m_mode3V3;
 };

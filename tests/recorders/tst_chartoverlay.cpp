@@ -62,6 +62,7 @@ struct YtFixture {
     {
         page.resize(420, 380);
         page.Setup();
+        page.ensureBuilt();
         chart = page.ytDiagram;
         overlay = page.overlay();
         page.Timeyt->setCurrentIndex(0);
@@ -219,6 +220,7 @@ void TstChartOverlay::readoutOnEveryRecorder()
         auto* bit = new BitPage(frame(&timer));
         page.reset(bit);
         bit->Setup();
+        bit->ensureBuilt();
         bit->ddtime->setCurrentIndex(0);
         bit->bitRecorder()->setLink(script.link());
         bit->resize(420, 380);

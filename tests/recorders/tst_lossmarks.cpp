@@ -287,6 +287,7 @@ void TstLossMarks::exportUnchangedWithDeviceLostHalfway()
     YtPage page(frame(&timer));
     page.resize(420, 380);
     page.Setup();
+    page.ensureBuilt();
     page.Timeyt->setCurrentIndex(1);
     page.ytchannel->setCurrentIndex(2);
     connect(&timer, &QTimer::timeout, &page, &YtPage::YTtimerTimer);  // as the window does

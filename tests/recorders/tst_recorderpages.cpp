@@ -35,11 +35,71 @@ QStringList items(const QComboBox* c)
         out << c->itemText(i);
     return out;
 }
+
+// What a user sees of a page's widgets: names, places, visibility, texts, choices and values.
+QStringList described(const RecorderPage* page)
+{
+    QStringList out;
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        QString d = QString("%1 %2 %3,%4 %5x%6 %7").arg(w->metaObject()->className(), w->objectName())
+                        .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()).arg(w->isVisibleTo(page));
+        if (const auto* c = qobject_cast<const QComboBox*>(w))
+            d += " " + items(c).join('|') + " @" + QString::number(c->currentIndex());
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+            d += " " + b->text() + (b->isChecked() ? " checked" : "") + (b->isEnabled() ? "" : " disabled");
+        if (const auto* l = qobject_cast<const QLabel*>(w))
+            d += " " + l->text();
+        if (const auto* p = qobject_cast<const QProgressBar*>(w))
+            d += QString(" %1..%2 =%3").arg(p->minimum()).arg(p->maximum()).arg(p->value());
+        out << d;
+    }
+    return out;
+}
+
+// The page's start-up set-up, a click of its Start/Stop button as a program's Schreibe statement
+// makes it, a timer tick and the voltage mode, for any of the three pages.
+void setUp(RecorderPage* page)
+{
+    if (auto* yt = qobject_cast<YtPage*>(page))
+        yt->Setup();
+    else if (auto* xy = qobject_cast<XyPage*>(page))
+        xy->Setup();
+    else
+        qobject_cast<BitPage*>(page)->Setup();
+}
+
+void press(RecorderPage* page)
+{
+    if (auto* yt = qobject_cast<YtPage*>(page))
+        yt->ButtonYTClick();
+    else if (auto* xy = qobject_cast<XyPage*>(page))
+        xy->ButtonXYClick();
+    else
+        qobject_cast<BitPage*>(page)->ButtonDDClick();
+}
+
+void tick(RecorderPage* page)
+{
+    if (auto* yt = qobject_cast<YtPage*>(page))
+        yt->YTtimerTimer();
+    else if (auto* xy = qobject_cast<XyPage*>(page))
+        xy->xytimerTimer();
+    else
+        qobject_cast<BitPage*>(page)->DDTimerTimer();
+}
+
+void setVoltageMode(RecorderPage* page, bool mode3V3)
+{
+    if (auto* yt = qobject_cast<YtPage*>(page))
+        yt->setVoltageMode(mode3V3);
+    else if (auto* xy = qobject_cast<XyPage*>(page))
+        xy->setVoltageMode(mode3V3);
+}
 }  // namespace
 
 class TstRecorderPages;
 
-// The three pages with their timers, set up as at start.
+// The three pages with their timers, set up as at start and built as when their tabs are shown.
 struct Pages {
     explicit Pages(TstRecorderPages* test);
     QTimer yt, xy, dd;
@@ -65,6 +125,9 @@ private slots:
     void rightShiftToldApartByNativeKey_data();
     void rightShiftToldApartByNativeKey();
     void windowWiresRecorders();
+    void firstShowOfTabBuildsPage();
+    void lateBuiltPageEqualsEarly_data();
+    void lateBuiltPageEqualsEarly();
 
 public:
     RecorderPage::Frame frame(QTimer* timer);
@@ -81,6 +144,9 @@ Pages::Pages(TstRecorderPages* test) : ytPage(test->frame(&yt)), xyPage(test->fr
     ytPage.Setup();
     xyPage.Setup();
     bitPage.Setup();
+    ytPage.ensureBuilt();
+    xyPage.ensureBuilt();
+    bitPage.ensureBuilt();
 }
 
 RecorderPage::Frame TstRecorderPages::frame(QTimer* timer)
@@ -268,6 +334,7 @@ void TstRecorderPages::autoSaveIgnoresHeldKeys()
     QTimer timer;
     YtPage page(frame(&timer));
     page.Setup();
+    page.ensureBuilt();
     page.Timeyt->setCurrentIndex(12);  // 30 minutes: saves after every sample
     page.ButtonYTClick();
     QGuiApplication::clipboard()->setText("the user's clipboard");
@@ -398,12 +465,17 @@ void TstRecorderPages::windowWiresRecorders()
 {
     TForm1 w;
     QCOMPARE(w.TabSheet3, static_cast<QWidget*>(w.ytPage));
-    QVERIFY(w.ytPage->ytDiagram && w.xyPage->xyDiagram && w.bitPage->ddDiagram);
+    // The pages are built when first needed, not at start; the recorders are set up at start.
+    QVERIFY(!w.ytPage->isBuilt() && !w.xyPage->isBuilt() && !w.bitPage->isBuilt());
+    QVERIFY(!w.ytPage->ytRecorder()->samples().empty());
     QCOMPARE(w.xytimer->interval(), 1000);
     QVERIFY(!w.xytimer->isActive());
 
-    // The voltage mode rescales the Y-t and X-Y charts.
+    // The voltage mode rescales the Y-t and X-Y charts, also when chosen before they exist.
     w.ioPanel->CheckBox2->setChecked(true);
+    for (RecorderPage* page : std::initializer_list<RecorderPage*>{w.ytPage, w.xyPage, w.bitPage})
+        page->ensureBuilt();
+    QVERIFY(w.ytPage->ytDiagram && w.xyPage->xyDiagram && w.bitPage->ddDiagram);
     QCOMPARE(w.ytPage->ytDiagram->Ymax(), 3.5);
     QCOMPARE(w.ytPage->ytDiagram->Ydiv(), 0.5);
     QCOMPARE(w.xyPage->xyDiagram->Xmax(), 3.5);
@@ -430,6 +502,100 @@ void TstRecorderPages::windowWiresRecorders()
     QCOMPARE(w.StatusText(), QString(" TY-Schreiber gestartet"));
     QCOMPARE(w.YTtimer->interval(), 20);
     QTRY_VERIFY(w.ytPage->ytRecorder()->count() >= 3);
+}
+
+// The window opens without the recorder pages' controls; the first switch to a recorder tab shows
+// them all at once, and the window asks for the same room before and after.
+void TstRecorderPages::firstShowOfTabBuildsPage()
+{
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize minimum = w.minimumSizeHint();
+    const QSize size = w.size();
+    QVERIFY(!w.ytPage->isBuilt() && !w.xyPage->isBuilt() && !w.bitPage->isBuilt());
+
+    w.PageControl1->setCurrentIndex(2);
+    QVERIFY(w.ytPage->isBuilt());
+    QVERIFY(!w.xyPage->isBuilt() && !w.bitPage->isBuilt());
+    QCoreApplication::processEvents();
+    for (QWidget* c : std::initializer_list<QWidget*>{w.ytPage->startButton(), w.ytPage->Timeyt,
+                                                      w.ytPage->ytchannel, w.ytPage->ytdauer, w.ytPage->chart()})
+        QVERIFY2(c->isVisible(), qPrintable(c->objectName()));
+    QVERIFY(w.ytPage->grid()->isHidden());
+    QVERIFY(w.ytPage->chart()->width() > 300 && w.ytPage->chart()->height() > 200);
+
+    w.PageControl1->setCurrentIndex(3);
+    QVERIFY(w.xyPage->xybar->isVisible());
+    w.PageControl1->setCurrentIndex(4);
+    QVERIFY(w.bitPage->ddtime->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.minimumSizeHint(), minimum);
+    QCOMPARE(w.size(), size);
+}
+
+void TstRecorderPages::lateBuiltPageEqualsEarly_data()
+{
+    QTest::addColumn<QString>("recorder");
+    QTest::newRow("TY-Schreiber") << "yt";
+    QTest::newRow("XY-Schreiber") << "xy";
+    QTest::newRow("Bit-Schreiber") << "dd";
+}
+
+// One page built at once (as the window built them at start), one left unbuilt; the 3.3-V mode is
+// chosen and a recording is started by a program's click and runs while the page was never shown.
+// Shown afterwards, both show the same chart and the same bar; unbuilt, the page asks the window
+// for the same room as a built one.
+void TstRecorderPages::lateBuiltPageEqualsEarly()
+{
+    QFETCH(QString, recorder);
+    QTimer timers[2];
+    std::unique_ptr<RecorderPage> pages[2];
+    for (int i = 0; i < 2; ++i) {
+        if (recorder == "yt")
+            pages[i] = std::make_unique<YtPage>(frame(&timers[i]));
+        else if (recorder == "xy")
+            pages[i] = std::make_unique<XyPage>(frame(&timers[i]));
+        else
+            pages[i] = std::make_unique<BitPage>(frame(&timers[i]));
+        pages[i]->resize(460, 400);
+        setUp(pages[i].get());
+    }
+    RecorderPage* early = pages[0].get();
+    RecorderPage* late = pages[1].get();
+    early->ensureBuilt();
+    QVERIFY(!late->isBuilt());
+    QVERIFY(!late->startButton() && !late->chart());
+    QCOMPARE(late->minimumSizeHint(), early->minimumSizeHint());
+    QCOMPARE(late->sizeHint(), early->sizeHint());
+
+    QStringList statuses[2];
+    for (int i = 0; i < 2; ++i) {
+        m_status.clear();
+        g_tick = 50000;
+        setVoltageMode(pages[i].get(), true);
+        press(pages[i].get());
+        timers[i].stop();  // the test ticks itself
+        for (int n = 0; n < 40; ++n) {
+            g_tick += recorder == "xy" ? 1500 : 100;
+            tick(pages[i].get());
+        }
+        press(pages[i].get());
+        statuses[i] = m_status;
+    }
+    QVERIFY(late->isBuilt());
+    QCOMPARE(statuses[1], statuses[0]);
+    QVERIFY(late->recorder()->count() > 10);
+    QCOMPARE(late->recorder()->exportText(), early->recorder()->exportText());
+
+    for (RecorderPage* page : {early, late}) {
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(described(late), described(early));
+    QVERIFY(late->chart()->isVisible());
+    QCOMPARE(late->chart()->picture(), early->chart()->picture());
 }
 
 QTEST_MAIN(TstRecorderPages)
