@@ -12,6 +12,7 @@ PKGS=(
   socat
   dpkg-dev file
   libxcb1-dev
+  libfontconfig-dev  # the start reads the font configuration on a second thread
   g++-mingw-w64-x86-64-posix  # the Windows syntax check
 )
 missing=()

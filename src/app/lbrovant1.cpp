@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -47,15 +48,16 @@ const QString kTabSheet = QStringLiteral(
     "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text);"
     " margin-top: 0px; }");
 
-// The projector entry's icon: a screen with a large figure on it, drawn for each pixel ratio.
-QIcon projectorIcon()
-{
-    QIcon icon;
-    for (const int ratio : {1, 2, 3}) {
-        QPixmap pm(16 * ratio, 16 * ratio);
-        pm.setDevicePixelRatio(ratio);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
+// The projector entry's icon: a screen with a large figure on it. Drawn when first painted, at the
+// size and pixel ratio asked for; pixmaps made beforehand would cost at every start.
+class ProjectorIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        QPainter& p = *painter;
+        p.save();
+        p.translate(rect.topLeft());
+        p.scale(rect.width() / 16.0, rect.height() / 16.0);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(40, 40, 40), 1.0));
         p.setBrush(QColor(0, 0, 0));
@@ -68,10 +70,27 @@ QIcon projectorIcon()
         p.setFont(f);
         p.setPen(QColor(255, 255, 0));
         p.drawText(QRectF(0.5, 1.5, 15, 11), Qt::AlignCenter, QStringLiteral("V"));
-        p.end();
-        icon.addPixmap(pm);
+        p.restore();
     }
-    return icon;
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pm(size * scale);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new ProjectorIconEngine; }
+};
+
+QIcon projectorIcon()
+{
+    return QIcon(new ProjectorIconEngine);
 }
 }  // namespace
 
@@ -287,6 +306,9 @@ void TForm1::FormDestroy()
 void TForm1::PageControl1Change()
 {
     const int index = PageControl1->currentIndex();
+    // Selected while the window is hidden, the page gets no show event yet; its controls are made now.
+    if (PageControl1->currentWidget() == startPage)
+        startPage->ensureBuilt();
     SetTimerEnabled(Timer2, PollingRuns(pollingSituation()));
     switchXyTimer();
     ioPanel->ToggleBoxSet();

@@ -3,11 +3,14 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include "lbrovant1.h"
+#include "startwarmup.h"
 
 int main(int argc, char** argv)
 {
+    StartWarmUp warmUp;
     // Qt 6 scales for the screen's DPI by itself.
     QApplication app(argc, argv);
+    warmUp.wait();
     app.setWindowIcon(QIcon(QStringLiteral(":/brovant.png")));
     app.setDesktopFileName(QStringLiteral("brovant"));  // ties the window to the menu entry
     // The toolkit's own texts (file dialogs, shortcut names, context menus) in German like the

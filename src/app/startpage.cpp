@@ -70,6 +70,12 @@ QFont pixelFont(const QString& family, QFont::StyleHint hint, int pixels)
     return f;
 }
 
+// The carriage return in the version text is shown as a line break.
+QString shownVersion(QString text)
+{
+    return text.replace(QChar(13), QChar('\n'));
+}
+
 // Controls that follow the page's right or bottom edge, as laid out on a 429 x 426 page.
 enum Anchor { Right = 1, Bottom = 2, Stretch = 4 /* left and right: the width follows */ };
 }  // namespace
@@ -78,7 +84,13 @@ StartPage::StartPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_f
 {
     if (!m_frame.ctrlHeld)
         m_frame.ctrlHeld = [] { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; };
+}
 
+void StartPage::ensureBuilt()
+{
+    if (m_built)
+        return;
+    m_built = true;
     QFont big = pixelFont(QStringLiteral("Arial"), QFont::SansSerif, 96);
     big.setBold(true);
     big.setItalic(true);
@@ -154,11 +166,32 @@ StartPage::StartPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_f
         a.w->setProperty("designGeometry", a.w->geometry());
         a.w->setProperty("anchors", a.anchors);
     }
+    LabelVersion->setText(shownVersion(m_versionText));
+    placeControls();
+    // Built while shown: the new controls appear now, those hidden in normal use stay hidden.
+    if (isVisible()) {
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
+    }
+}
+
+void StartPage::showEvent(QShowEvent* event)
+{
+    ensureBuilt();
+    QWidget::showEvent(event);
 }
 
 void StartPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_built)
+        placeControls();
+}
+
+void StartPage::placeControls()
+{
     const int dx = width() - kDesignWidth;
     const int dy = height() - kDesignHeight;
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -180,10 +213,8 @@ void StartPage::resizeEvent(QResizeEvent* event)
 void StartPage::setVersionText(const QString& text)
 {
     m_versionText = text;
-    // The carriage return in the text is shown as a line break.
-    QString shown = text;
-    shown.replace(QChar(13), QChar('\n'));
-    LabelVersion->setText(shown);
+    if (LabelVersion)
+        LabelVersion->setText(shownVersion(text));
 }
 
 QString StartPage::UploadQuestion(const QString& port)
@@ -209,6 +240,7 @@ void StartPage::Button3Click()
         if (box.exec() == QMessageBox::Cancel)
             return;
     }
+    ensureBuilt();
     dmemo->clear();
     const QString port = m_frame.portName ? m_frame.portName() : QString();
 
@@ -256,6 +288,7 @@ void StartPage::LabelScrollClick()
 
 void StartPage::TimerScrollTimer()
 {
+    ensureBuilt();
     if (m_frame.timerScroll)
         m_frame.timerScroll->setInterval(kScrollIntervalMs);
     if (LabelScroll->y() + LabelScroll->height() > 0)

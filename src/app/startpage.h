@@ -27,6 +27,9 @@ public:
     };
 
     explicit StartPage(const Frame& frame, QWidget* parent = nullptr);
+    // The page's controls are made when it is first shown (most starts never show it), or here by
+    // whoever needs them earlier. The version text and the handlers need no controls.
+    void ensureBuilt();
     void setVersionText(const QString& text);
     QString versionText() const { return m_versionText; }
 
@@ -41,20 +44,26 @@ public:
     // The question asked before the upload, with CR as line break.
     static QString UploadQuestion(const QString& port);
 
-    // Controls, reachable for the window and for tests.
-    QLabel *Label3, *Label11, *LabelVersion, *Label10, *Label12, *LabelScroll;
-    QPushButton *Button3, *Hex2Pas;
-    QFrame* PanelScroll;
-    QPlainTextEdit* dmemo;
+    // Controls, reachable for the window and for tests once built (ensureBuilt).
+    QLabel *Label3 = nullptr, *Label11 = nullptr, *LabelVersion = nullptr, *Label10 = nullptr, *Label12 = nullptr,
+           *LabelScroll = nullptr;
+    QPushButton *Button3 = nullptr, *Hex2Pas = nullptr;
+    QFrame* PanelScroll = nullptr;
+    QPlainTextEdit* dmemo = nullptr;
     QFileDialog* OpenDialogHEX();  // made when first used
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Follows the page's size with the anchored controls.
+    void placeControls();
+
     Frame m_frame;
     QString m_versionText;
+    bool m_built = false;
     bool m_uploading = false;
     QFileDialog* m_hexDialog = nullptr;
 };

@@ -122,6 +122,7 @@ void TstMainWindow::versionLabel()
     QVERIFY(v.endsWith(" - OS " + QSysInfo::buildCpuArchitecture() + "-Linux"));
     TForm1 w;
     QCOMPARE(w.startPage->versionText(), v);
+    w.startPage->ensureBuilt();
     QVERIFY(w.startPage->LabelVersion->text().contains('\n'));  // shown as a line break
 }
 

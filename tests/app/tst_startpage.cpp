@@ -54,6 +54,7 @@ private slots:
     void init() { InterfaceLink::ResetForTest(); }
     void cleanup() { InterfaceLink::ResetForTest(); }
     void pageAtStart();
+    void builtWhenFirstShownEqualsBuiltBefore();
     void scrollerClicks();
     void scrollerWraps();
     void hex2PasWritesTheSourceNextToTheFile();
@@ -92,6 +93,36 @@ void TstStartPage::pageAtStart()
     QCOMPARE(lines.filter("write(2)").size(), 2);
 }
 
+void TstStartPage::builtWhenFirstShownEqualsBuiltBefore()
+{
+    // Built before the window shows, as when the start page is the first one seen...
+    TForm1 early;
+    early.startPage->ensureBuilt();
+    early.PageControl1->setCurrentIndex(0);
+    early.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&early));
+    // ...and built by its first showing, after the window opened on the I/O tab.
+    TForm1 late;
+    late.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&late));
+    QVERIFY(!late.startPage->Button3);  // not made at start
+    late.PageControl1->setCurrentIndex(0);
+    QVERIFY(late.startPage->Button3);
+
+    QCOMPARE(late.startPage->size(), early.startPage->size());
+    // The page's controls; the grab below shows what lies inside them.
+    const QList<QWidget*> a = early.startPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QWidget*> b = late.startPage->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(b.size(), a.size());
+    for (int i = 0; i < a.size(); ++i) {
+        QCOMPARE(b.at(i)->metaObject()->className(), a.at(i)->metaObject()->className());
+        QCOMPARE(b.at(i)->isVisible(), a.at(i)->isVisible());
+        QCOMPARE(b.at(i)->geometry(), a.at(i)->geometry());
+    }
+    QCOMPARE(late.startPage->LabelVersion->text(), early.startPage->LabelVersion->text());
+    QCOMPARE(late.startPage->grab().toImage(), early.startPage->grab().toImage());
+}
+
 void TstStartPage::scrollerClicks()
 {
     TForm1 w;
@@ -118,6 +149,7 @@ void TstStartPage::scrollerWraps()
 {
     TForm1 w;
     StartPage* p = w.startPage;
+    p->ensureBuilt();
     QLabel* text = p->LabelScroll;
     text->move(text->x(), 1 - text->height());  // bottom edge one pixel below the panel's top
     p->TimerScrollTimer();
