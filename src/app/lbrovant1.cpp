@@ -216,8 +216,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     connect(MenuItemX, &QAction::triggered, ioPanel, &IoPanel::MenuItemXClick);
 
     // The main menu holds only "Programm-&Menü", hidden until asked for; its shortcuts are the
-    // window's too, so that they act on every tab whether the menu is shown or not.
-    MenuItem2 = menuBar()->addMenu(QStringLiteral("Programm-&Menü"));
+    // window's too, so that they act on every tab whether the menu is shown or not. The menu bar
+    // itself is made when the menu is first shown.
+    MenuItem2 = new QMenu(QStringLiteral("Programm-&Menü"), this);
     MenuItem2->setObjectName(QStringLiteral("MenuItem2"));
     MenuItem2->addActions(programPage->mainMenuActions);
     addActions(programPage->mainMenuActions);
@@ -318,6 +319,11 @@ void TForm1::PageControl1Change()
 void TForm1::setProgramMenuVisible(bool visible)
 {
     MenuItem2->menuAction()->setVisible(visible);
+    if (!menuWidget()) {
+        if (!visible)
+            return;  // no menu bar yet: nothing to hide
+        menuBar()->addMenu(MenuItem2);
+    }
     menuBar()->setVisible(visible);  // an empty menu bar would still take its height
 }
 

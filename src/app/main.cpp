@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 #include "lbrovant1.h"
 #include "startwarmup.h"
+#include "windowicon.h"
 
 int main(int argc, char** argv)
 {
@@ -11,7 +13,7 @@ int main(int argc, char** argv)
     // Qt 6 scales for the screen's DPI by itself.
     QApplication app(argc, argv);
     warmUp.wait();
-    app.setWindowIcon(QIcon(QStringLiteral(":/brovant.png")));
+    app.setWindowIcon(QIcon(QPixmap::fromImage(WindowIconImage())));  // the menu entry's picture
     app.setDesktopFileName(QStringLiteral("brovant"));  // ties the window to the menu entry
     // The toolkit's own texts (file dialogs, shortcut names, context menus) in German like the
     // rest of the window, whatever the system's language. Without the translation package the

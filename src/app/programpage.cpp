@@ -65,7 +65,6 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
     PageControl2 = new QTabWidget(this);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     PageControl2->setUsesScrollButtons(true);
-    PageControl2->setStyleSheet(m_frame.tabSheet + QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
     const QList<ComposerPage>& pages = StatementPages();
     m_statementLists.resize(pages.size());
     okButtons = QList<QPushButton*>(pages.size(), nullptr);
@@ -81,6 +80,8 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
         for (int i = 0; i < pages.size(); ++i)
             buildComposerPage(i);
     }
+    // Set after the pages are in: each page added would otherwise measure every tab again by the sheet.
+    PageControl2->setStyleSheet(m_frame.tabSheet + QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

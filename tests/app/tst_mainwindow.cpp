@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QColorSpace>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "startpage.h"
 #include "statusline.h"
 #include "version.h"
+#include "windowicon.h"
 
 class TstMainWindow : public QObject {
     Q_OBJECT
@@ -30,6 +32,7 @@ private slots:
     void timersAtStart();
     void pollingRunsOnlyOnIoTab();
     void versionLabel();
+    void windowIconIsThePicture();
     void extendedViewShortcut();
     void closingTheWindowClosesThePort();
     void settingsFileReadAtStart();
@@ -124,6 +127,15 @@ void TstMainWindow::versionLabel()
     QCOMPARE(w.startPage->versionText(), v);
     w.startPage->ensureBuilt();
     QVERIFY(w.startPage->LabelVersion->text().contains('\n'));  // shown as a line break
+}
+
+void TstMainWindow::windowIconIsThePicture()
+{
+    // The compiled-in pixels are the picture's, pixel for pixel, transparency included.
+    QImage picture = QImage(BROVANT_ICON_PNG).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!picture.isNull());
+    picture.setColorSpace(QColorSpace());  // the file's colour space tag is not part of the icon
+    QCOMPARE(WindowIconImage(), picture);
 }
 
 void TstMainWindow::extendedViewShortcut()

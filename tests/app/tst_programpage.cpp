@@ -682,10 +682,15 @@ void TstProgramPage::menuEntryVisibility()
     QVERIFY(!w.MenuItem2->menuAction()->isVisible());
     w.programPage->CheckBoxMenu->setChecked(true);
     QVERIFY(w.MenuItem2->menuAction()->isVisible());
+    QVERIFY(w.menuWidget());
+    QCOMPARE(w.menuBar()->actions(), QList<QAction*>{w.MenuItem2->menuAction()});
+    QVERIFY(!w.menuBar()->isHidden());
     w.PageControl1->setCurrentIndex(2);
     QVERIFY(!w.MenuItem2->menuAction()->isVisible());
+    QVERIFY(w.menuBar()->isHidden());  // no empty bar takes room
     w.PageControl1->setCurrentIndex(5);
     QVERIFY(w.MenuItem2->menuAction()->isVisible());
+    QVERIFY(!w.menuBar()->isHidden());
 }
 
 void TstProgramPage::commandLine_data()
