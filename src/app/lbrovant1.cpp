@@ -113,11 +113,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     setCentralWidget(PageControl1);
-    // Compact tabs, so that all six captions fit the narrow window. A style sheet loses the
-    // platform's selected-tab look, so the active tab gets the selection colours and stands higher.
-    // The sheet is the tab bars' only: a sheet on the tab control would restyle every control on
-    // every page, which costs at start and on each page's first showing.
-    PageControl1->tabBar()->setStyleSheet(kTabSheet);
 
     StartPage::Frame start;
     start.timerScroll = TimerScroll;
@@ -182,6 +177,12 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     PageControl1->addTab(TabSheet5, QStringLiteral("&Bit-Schreiber"));
     PageControl1->addTab(TabSheet6, QStringLiteral("&Programm"));
     PageControl1->setCurrentIndex(kIoTab);
+    // Compact tabs, so that all six captions fit the narrow window. A style sheet loses the
+    // platform's selected-tab look, so the active tab gets the selection colours and stands higher.
+    // The sheet is the tab bars' only: a sheet on the tab control would restyle every control on
+    // every page, which costs at start and on each page's first showing. Set once the tabs are in,
+    // so that they are measured by it once.
+    PageControl1->tabBar()->setStyleSheet(kTabSheet);
 
     StatusBar1 = new StatusLine(QStringLiteral(" Version für simuliertes Talvex: Arduino, Pi Pico RP2040, DigiSpark"));
     statusBar()->addWidget(StatusBar1, 1);

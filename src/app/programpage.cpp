@@ -80,7 +80,9 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
         for (int i = 0; i < pages.size(); ++i)
             buildComposerPage(i);
     }
-    // Set after the pages are in: each page added would otherwise measure every tab again by the sheet.
+    // The RUN page in front, as the composer's set-up leaves it; then the sheet, once the pages are
+    // in: each page added or selected would otherwise measure every tab again by the sheet.
+    PageControl2->setCurrentIndex(PageRun);
     PageControl2->setStyleSheet(m_frame.tabSheet + QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
 
     auto* layout = new QVBoxLayout(this);
