@@ -110,10 +110,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     TimerRun = makeTimer("TimerRun", 200, false);
     TimerScroll = makeTimer("TimerScroll", 100, false);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    setCentralWidget(PageControl1);
-
     StartPage::Frame start;
     start.timerScroll = TimerScroll;
     start.setStatus = [this](const QString& t) { SetStatus(t); };
@@ -170,6 +166,11 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     programFrame.tabSheet = kTabSheet;
     programPage = new ProgramPage(programFrame);
     TabSheet6 = programPage;
+    // The tab control after the pages: its tab bar is the first control that waits for the
+    // accessibility bridge, which by now has its bus connection (see StartWarmUp).
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(PageControl1);
     PageControl1->addTab(TabSheet1, QStringLiteral("&Brovant"));
     PageControl1->addTab(TabSheet2, QStringLiteral("&Ein-/Ausgänge"));
     PageControl1->addTab(TabSheet3, QStringLiteral("T&Y-Schreiber"));

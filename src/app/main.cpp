@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     StartWarmUp warmUp;
     // Qt 6 scales for the screen's DPI by itself.
     QApplication app(argc, argv);
-    warmUp.wait();
+    warmUp.applicationReady();
     app.setWindowIcon(QIcon(QPixmap::fromImage(WindowIconImage())));  // the menu entry's picture
     app.setDesktopFileName(QStringLiteral("brovant"));  // ties the window to the menu entry
     // The toolkit's own texts (file dialogs, shortcut names, context menus) in German like the

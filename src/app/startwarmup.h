@@ -1,23 +1,22 @@
 #pragma once
 #include <thread>
 
-// Start-up work that needs neither the window system nor the toolkit, begun on a second thread
-// while the main thread connects to the display: reading the system's font configuration, which
-// the first text measured would otherwise do on the main thread. Construct it first thing in
-// main(); wait() before the first widget is made.
+// Start-up work done on second threads while the main thread carries on:
+// - from the first line of main(), reading the system's font configuration, which the first text
+//   measured would otherwise do on the main thread;
+// - once the application object exists, connecting to the session message bus, which the first
+//   widget that speaks to accessibility tools (the tab bar) would otherwise wait for.
+// Construct it first thing in main(), call applicationReady() right after the QApplication.
 class StartWarmUp {
 public:
     StartWarmUp();
-    ~StartWarmUp() { wait(); }
+    ~StartWarmUp();
     StartWarmUp(const StartWarmUp&) = delete;
     StartWarmUp& operator=(const StartWarmUp&) = delete;
 
-    void wait()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+    void applicationReady();
 
 private:
-    std::thread m_thread;
+    std::thread m_fonts;
+    std::thread m_bus;
 };

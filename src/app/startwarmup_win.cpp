@@ -1,4 +1,6 @@
 #include "startwarmup.h"
 
-// The system's own font service needs no warming up.
+// Nothing to warm up: the system's own font and accessibility services need no set-up.
 StartWarmUp::StartWarmUp() = default;
+StartWarmUp::~StartWarmUp() = default;
+void StartWarmUp::applicationReady() {}
