@@ -7,6 +7,7 @@
 #include "interfacelink.h"
 #include "iologic.h"
 #include "latestreads.h"
+#include "voltsdivisor.h"
 
 namespace {
 // Shares of the height inside the margin: state line, the two voltages, inputs, outputs.
@@ -177,8 +178,7 @@ ProjectorValues CurrentProjectorValues()
 
 QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage)
 {
-    const QString number = raw < 0 ? QStringLiteral("–,––")
-                                   : QString::number(RawToVolts(raw, lowVoltage), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    const QString number = raw < 0 ? QStringLiteral("–,––") : VoltText(RawToVolts(raw, lowVoltage));
     return QString(input) + QStringLiteral("  ") + number + QStringLiteral(" V");
 }
 

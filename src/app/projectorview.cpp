@@ -50,13 +50,13 @@ void ProjectorView::toggleFullScreen()
 
 void ProjectorView::refresh()
 {
+    if (!m_open)
+        return;  // open() takes the values anew
     const ProjectorValues now = CurrentProjectorValues();
     if (now == m_values)
         return;
     const QList<QRect> areas = ProjectorChangedAreas(m_layout, m_values, now);
     m_values = now;
-    if (!m_open)
-        return;
     for (const QRect& r : areas)
         update(r);
 }

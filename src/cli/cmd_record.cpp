@@ -208,10 +208,11 @@ int run(const QStringList& args)
     if (rec->recording())
         QCoreApplication::exec();
     timer.stop();
-    interrupt.reset();
 
     Out() << rec->exportText();
     Out().flush();
+    // Ended after the export is out: a console being closed waits for it until then.
+    interrupt.reset();
     InterfaceLink::ClosePort();  // the device's outputs are left as they are
     return lost ? 3 : 0;
 }

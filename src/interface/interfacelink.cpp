@@ -179,8 +179,10 @@ int32_t ReadInputs()
 
 void WriteOutputs(uint8_t value)
 {
+    const bool changed = value != g_lastOutputs;
     g_lastOutputs = value;
-    LatestReads::instance().recordOutputs(value);
+    if (changed)
+        LatestReads::instance().outputsChanged();
     if (g_connected) {
         SendByte(HardwareSettings().dout);
         SendByte(value);

@@ -28,18 +28,14 @@ void LatestReads::recordInputs(int32_t value)
     set(m_inputs, value);
 }
 
-void LatestReads::recordOutputs(uint8_t value)
+void LatestReads::outputsChanged()
 {
-    if (value == m_outputs)
-        return;
-    m_outputs = value;
     emit changed();
 }
 
 void LatestReads::resetForTest()
 {
     m_a = m_b = m_inputs = kNone;
-    m_outputs = 0;
     m_reads = 0;
     emit changed();
 }

@@ -245,8 +245,12 @@ void TstLink::latestReadsFollowSimulatedReads()
     const int32_t f = InterfaceLink::ReadInputs();
     QCOMPARE(latest.inputs(), f);
     QCOMPARE(latest.analogA(), f);  // the simulated inputs are a read of input A
+    QSignalSpy changes(&LatestReads::instance(), &LatestReads::changed);
     InterfaceLink::WriteOutputs(0x81);
-    QCOMPARE(int(latest.outputs()), 0x81);
+    QCOMPARE(changes.size(), 1);  // the second view repaints the new outputs
+    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x81);
+    InterfaceLink::WriteOutputs(0x81);
+    QCOMPARE(changes.size(), 1);  // the same byte again: nothing to repaint
 }
 
 void TstLink::latestReadsFollowTheDeviceAndKeepTheLastReply()
