@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include "connectionstate.h"
 #include "filedialogs.h"
 #include "hex2pas.h"
 #include "infotext.h"
@@ -259,6 +260,10 @@ void StartPage::Button3Click()
     m_uploading = true;
     const UploadResult result = UploadFirmware(port, BuiltInFirmwareLines(), hooks);
     m_uploading = false;
+    // The upload opened the port anew, which ends a connection; unless it connected again at its
+    // end, the values are simulated from now on, and the connection state must say so.
+    if (!InterfaceLink::IsConnected())
+        ConnectionState::instance().disconnectedByUser();
     // The status line says only "Schnittstellen-Fehler!"; the box says why and what helps.
     if (result.end == UploadEnd::PortError)
         showPlainMessage(this, QMessageBox::Warning, result.openFailure);

@@ -93,12 +93,6 @@ TDIAGRAMM_SETTER(setSample, bool, m_sample)
 TDIAGRAMM_SETTER(setCaptionX, const QString&, m_captionX)
 TDIAGRAMM_SETTER(setCaptionY, const QString&, m_captionY)
 TDIAGRAMM_SETTER(setCaption, const QString&, m_caption)
-TDIAGRAMM_SETTER(setXmin, double, m_xmin)
-TDIAGRAMM_SETTER(setXmax, double, m_xmax)
-TDIAGRAMM_SETTER(setXdiv, double, m_xdiv)
-TDIAGRAMM_SETTER(setYmin, double, m_ymin)
-TDIAGRAMM_SETTER(setYmax, double, m_ymax)
-TDIAGRAMM_SETTER(setYdiv, double, m_ydiv)
 TDIAGRAMM_SETTER(setBorderLeft, int, m_borderLeft)
 TDIAGRAMM_SETTER(setBorderRight, int, m_borderRight)
 TDIAGRAMM_SETTER(setBorderTop, int, m_borderTop)
@@ -106,7 +100,26 @@ TDIAGRAMM_SETTER(setBorderBottom, int, m_borderBottom)
 TDIAGRAMM_SETTER(setTyp, TDiaType, m_typ)
 TDIAGRAMM_SETTER(setMarker, TMarkerOptions, m_marker)
 
+// Axes set anew end a zoom: its view was cut from the old axes.
+#define TDIAGRAMM_AXIS_SETTER(name, member) \
+    void TDiagramm::name(double v)          \
+    {                                       \
+        if (v == member)                    \
+            return;                         \
+        member = v;                         \
+        clearView();                        \
+        requestRepaint();                   \
+    }
+
+TDIAGRAMM_AXIS_SETTER(setXmin, m_xmin)
+TDIAGRAMM_AXIS_SETTER(setXmax, m_xmax)
+TDIAGRAMM_AXIS_SETTER(setXdiv, m_xdiv)
+TDIAGRAMM_AXIS_SETTER(setYmin, m_ymin)
+TDIAGRAMM_AXIS_SETTER(setYmax, m_ymax)
+TDIAGRAMM_AXIS_SETTER(setYdiv, m_ydiv)
+
 #undef TDIAGRAMM_SETTER
+#undef TDIAGRAMM_AXIS_SETTER
 
 void TDiagramm::setMarkerGroesse(int s)
 {

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include "connectionstate.h"
 #include "interfacelink.h"
 #include "iopanel.h"
 #include "lbrovant1.h"
@@ -209,6 +210,7 @@ void TstStartPage::uploadToAPortThatCannotBeOpened()
     const QString port = "/dev/brovant-no-such-port";
     selectPort(w, port);
     w.PageControl1->setCurrentIndex(0);
+    ConnectionState::instance().connectFinished("Arduino", "/dev/brovant-device");  // said connected before
     BoxAnswerer ok(QMessageBox::Ok);
     w.startPage->Button3->click();
     // The question, then why the port could not be opened.
@@ -217,6 +219,8 @@ void TstStartPage::uploadToAPortThatCannotBeOpened()
     QVERIFY(ok.texts.at(1).contains(port));
     QCOMPARE(w.StatusText(), QString("Schnittstellen-Fehler!"));
     QCOMPARE(w.startPage->dmemo->toPlainText(), QString());  // cleared, nothing logged
+    // Opening the port for the upload ended any connection: the values are simulated now.
+    QCOMPARE(ConnectionState::instance().mode(), ConnectionState::Mode::Simulation);
     QCOMPARE(w.PageControl1->currentIndex(), 0);
 }
 

@@ -103,6 +103,7 @@ private slots:
     void markersAndTheirDifference();
     void modifiedAndRightClicksSetNoMarker();
     void zoomIntoAStoppedRecordingAndBack();
+    void newAxesEndTheZoom();
     void noZoomWhileRecording();
 };
 
@@ -354,6 +355,29 @@ void TstChartOverlay::zoomIntoAStoppedRecordingAndBack()
     QCOMPARE(f.overlay->marker(0), -1);
     QCoreApplication::processEvents();
     QCOMPARE(rgb(f.chart->picture()), picture);
+}
+
+void TstChartOverlay::newAxesEndTheZoom()
+{
+    YtFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.record(50);
+    const auto zoom = [&f] {
+        QTest::mousePress(f.chart, Qt::LeftButton, {}, f.at(0.21, 1.05));
+        QTest::mouseMove(f.chart, f.at(0.49, 2.95));
+        QTest::mouseRelease(f.chart, Qt::LeftButton, {}, f.at(0.49, 2.95));
+        return f.chart->hasView();
+    };
+    // Another span: the time axis changes, so the zoom cut from the old one ends.
+    QVERIFY(zoom());
+    f.page.Timeyt->setCurrentIndex(f.page.Timeyt->currentIndex() + 1);
+    QVERIFY(!f.chart->hasView());
+    // The 3.3-V mode: the voltage axis changes.
+    QVERIFY(zoom());
+    f.page.setVoltageMode(true);
+    QVERIFY(!f.chart->hasView());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.chart->currentScale().ymax, f.chart->Ymax());
 }
 
 void TstChartOverlay::noZoomWhileRecording()
