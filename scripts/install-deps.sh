@@ -10,6 +10,7 @@ PKGS=(
   gcc-avr avr-libc binutils-avr arduino-core-avr avrdude
   libsimavr-dev simavr libelf-dev
   socat
+  dbus-daemon  # the start test runs the program on a session bus of its own
   dpkg-dev file
   libxcb1-dev
   libfontconfig-dev  # the start reads the font configuration on a second thread

@@ -166,8 +166,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     programFrame.tabSheet = kTabSheet;
     programPage = new ProgramPage(programFrame);
     TabSheet6 = programPage;
-    // The tab control after the pages: its tab bar is the first control that waits for the
-    // accessibility bridge, which by now has its bus connection (see StartWarmUp).
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     setCentralWidget(PageControl1);

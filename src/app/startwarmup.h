@@ -4,8 +4,8 @@
 // Start-up work done on second threads while the main thread carries on:
 // - from the first line of main(), reading the system's font configuration, which the first text
 //   measured would otherwise do on the main thread;
-// - once the application object exists, connecting to the session message bus, which the first
-//   widget that speaks to accessibility tools (the tab bar) would otherwise wait for.
+// - also from the first line, connecting to the session message bus, which the first widget that
+//   speaks to accessibility tools (the first label) would otherwise wait for.
 // Construct it first thing in main(), call applicationReady() right after the QApplication.
 class StartWarmUp {
 public:

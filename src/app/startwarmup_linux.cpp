@@ -1,9 +1,19 @@
 #include "startwarmup.h"
 #include <QDBusConnection>
+#include <QThread>
 #include <fontconfig/fontconfig.h>
 
 // Fontconfig reads its configuration and font cache once per process, whichever thread asks first.
-StartWarmUp::StartWarmUp() : m_fonts([] { FcInit(); }) {}
+// The bus connection is kept for the process, attempted once, whether the bus answers or not; the
+// accessibility bridge then finds it made. Without a bus address the attempt starts a helper
+// process, which takes several milliseconds; here that runs beside the application's set-up.
+StartWarmUp::StartWarmUp() : m_fonts([] { FcInit(); })
+{
+    // The toolkit takes the first thread that asks for its thread data as its main thread: this one
+    // asks before the bus thread does.
+    QThread::currentThread();
+    m_bus = std::thread([] { QDBusConnection::sessionBus(); });
+}
 
 StartWarmUp::~StartWarmUp()
 {
@@ -19,7 +29,4 @@ void StartWarmUp::applicationReady()
     // reads the configuration a second time beside this thread.
     if (m_fonts.joinable())
         m_fonts.join();
-    // The bus connection is kept for the process, attempted once, whether the bus answers or not;
-    // the accessibility bridge then finds it made. The toolkit wants the application object first.
-    m_bus = std::thread([] { QDBusConnection::sessionBus(); });
 }
