@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,7 +84,9 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
     // The RUN page in front, as the composer's set-up leaves it; then the sheet, once the pages are
     // in: each page added or selected would otherwise measure every tab again by the sheet.
     PageControl2->setCurrentIndex(PageRun);
-    PageControl2->setStyleSheet(m_frame.tabSheet + QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
+    // Only the tab bars take the sheet: under a sheet every control is polished by the sheet's
+    // style, which costs at start and changes none of them.
+    PageControl2->tabBar()->setStyleSheet(composerTabSheet());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -96,6 +99,11 @@ ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
 
     if (m_frame.timerRun)
         connect(m_frame.timerRun, &QTimer::timeout, this, &ProgramPage::TimerRunTimer);
+}
+
+QString ProgramPage::composerTabSheet() const
+{
+    return m_frame.tabSheet + QStringLiteral("QTabBar::tab { padding: 2px 4px; }");
 }
 
 void ProgramPage::buildComposerPage(int index)
@@ -177,6 +185,7 @@ QTabWidget* ProgramPage::buildConditionPages(const QList<ComposerPage>& pages, c
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QLatin1String(name));
     tabs->setUsesScrollButtons(true);
+    tabs->tabBar()->setStyleSheet(composerTabSheet());
     for (const ComposerPage& page : pages) {
         QList<QComboBox*> pageLists;
         auto* w = new QWidget;

@@ -121,6 +121,7 @@ private:
     QWidget* buildRunPage();
     // Puts the lists of statement page `index` on its page, with the condition pages of a block.
     void buildComposerPage(int index);
+    QString composerTabSheet() const;
     // Fills `w` with a page's texts and lists, and an OK button if `withOk` (returned).
     QPushButton* buildPage(QWidget* w, const ComposerPage& page, bool withOk, QList<QComboBox*>& lists);
     // The lists of a built statement page, and of its condition pages, at their first entries.
