@@ -185,7 +185,6 @@ QTabWidget* ProgramPage::buildConditionPages(const QList<ComposerPage>& pages, c
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QLatin1String(name));
     tabs->setUsesScrollButtons(true);
-    tabs->tabBar()->setStyleSheet(composerTabSheet());
     for (const ComposerPage& page : pages) {
         QList<QComboBox*> pageLists;
         auto* w = new QWidget;
@@ -193,6 +192,7 @@ QTabWidget* ProgramPage::buildConditionPages(const QList<ComposerPage>& pages, c
         tabs->addTab(w, page.caption);
         lists.append(pageLists);
     }
+    tabs->tabBar()->setStyleSheet(composerTabSheet());  // once the tabs are in, as for the composer's
     return tabs;
 }
 
