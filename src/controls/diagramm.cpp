@@ -77,14 +77,17 @@ TDiagramm::~TDiagramm()
 
 // ---- properties -------------------------------------------------------------------------------
 
-#define TDIAGRAMM_SETTER(name, type, member)      \
-    void TDiagramm::name(type v)                  \
-    {                                             \
-        if (v == member)                          \
-            return;                               \
-        member = v;                               \
-        requestRepaint();                         \
+// A setter that repaints on a change; `also` is done first (may be empty).
+#define TDIAGRAMM_SETTER_THEN(name, type, member, also) \
+    void TDiagramm::name(type v)                        \
+    {                                                   \
+        if (v == member)                                \
+            return;                                     \
+        member = v;                                     \
+        also;                                           \
+        requestRepaint();                               \
     }
+#define TDIAGRAMM_SETTER(name, type, member) TDIAGRAMM_SETTER_THEN(name, type, member, )
 
 TDIAGRAMM_SETTER(setColor, const QColor&, m_color)
 TDIAGRAMM_SETTER(setColorGrid, const QColor&, m_colorGrid)
@@ -101,15 +104,7 @@ TDIAGRAMM_SETTER(setTyp, TDiaType, m_typ)
 TDIAGRAMM_SETTER(setMarker, TMarkerOptions, m_marker)
 
 // Axes set anew end a zoom: its view was cut from the old axes.
-#define TDIAGRAMM_AXIS_SETTER(name, member) \
-    void TDiagramm::name(double v)          \
-    {                                       \
-        if (v == member)                    \
-            return;                         \
-        member = v;                         \
-        clearView();                        \
-        requestRepaint();                   \
-    }
+#define TDIAGRAMM_AXIS_SETTER(name, member) TDIAGRAMM_SETTER_THEN(name, double, member, clearView())
 
 TDIAGRAMM_AXIS_SETTER(setXmin, m_xmin)
 TDIAGRAMM_AXIS_SETTER(setXmax, m_xmax)
@@ -120,6 +115,7 @@ TDIAGRAMM_AXIS_SETTER(setYdiv, m_ydiv)
 
 #undef TDIAGRAMM_SETTER
 #undef TDIAGRAMM_AXIS_SETTER
+#undef TDIAGRAMM_SETTER_THEN
 
 void TDiagramm::setMarkerGroesse(int s)
 {

@@ -9,6 +9,12 @@
 #include <QtTest>
 #include <functional>
 
+// One run of the program: whether it was still running after 2 s, and its standard error.
+struct Run {
+    bool keptRunning = false;
+    QString errors;
+};
+
 class TstProgramStart : public QObject {
     Q_OBJECT
 private slots:
@@ -16,45 +22,59 @@ private slots:
     void connectsToTheSessionBus();
 
 private:
-    // Starts the program offscreen in an empty folder, lets it run for 2 s and returns its
-    // standard error; `whileRunning` is called once it has run that long.
-    QString runProgram(const QProcessEnvironment& env, const std::function<void(qint64 pid)>& whileRunning = {});
+    // Starts the program offscreen in an empty folder and lets it run for 2 s; `whileRunning` is
+    // called with its process id once it has run that long.
+    static Run runProgram(const QProcessEnvironment& env, const std::function<void(qint64 pid)>& whileRunning = {});
+    // The toolkit's warnings about objects used across threads or about the bus start with these.
+    static void verifyNoWarnings(const QString& errors);
 };
 
-QString TstProgramStart::runProgram(const QProcessEnvironment& base, const std::function<void(qint64)>& whileRunning)
+Run TstProgramStart::runProgram(const QProcessEnvironment& base, const std::function<void(qint64)>& whileRunning)
 {
+    Run run;
     QTemporaryDir dir;  // no settings file: the start in simulation
-    if (!dir.isValid())
-        return QStringLiteral("no temporary folder");
+    if (!dir.isValid()) {
+        run.errors = QStringLiteral("no temporary folder");
+        return run;
+    }
     QProcess program;
     program.setWorkingDirectory(dir.path());
     QProcessEnvironment env = base;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(BROVANT_APP_PATH), {});
-    if (!program.waitForStarted())
-        return QStringLiteral("did not start");
-    const bool ended = program.waitForFinished(2000);
-    if (ended)
-        return QStringLiteral("ended with %1: %2")
-            .arg(program.exitCode())
-            .arg(QString::fromLocal8Bit(program.readAllStandardError()));
+    if (!program.waitForStarted()) {
+        run.errors = QStringLiteral("did not start: ") + program.errorString();
+        return run;
+    }
+    run.keptRunning = !program.waitForFinished(2000);
+    if (!run.keptRunning) {
+        run.errors = QStringLiteral("ended with %1: %2")
+                         .arg(program.exitCode())
+                         .arg(QString::fromLocal8Bit(program.readAllStandardError()));
+        return run;
+    }
     if (whileRunning)
         whileRunning(program.processId());
     program.kill();
     program.waitForFinished();
-    return QString::fromLocal8Bit(program.readAllStandardError());
+    run.errors = QString::fromLocal8Bit(program.readAllStandardError());
+    return run;
+}
+
+void TstProgramStart::verifyNoWarnings(const QString& errors)
+{
+    for (const QString& word : {QStringLiteral("QDBus"), QStringLiteral("QThread"), QStringLiteral("QObject")})
+        QVERIFY2(!errors.contains(word), qPrintable(errors));
 }
 
 void TstProgramStart::startsAndKeepsRunning()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));  // the bus is looked for, and not found
-    const QString errors = runProgram(env);
-    // The toolkit's warnings about objects used across threads or about the bus start with these.
-    for (const QString& word : {QStringLiteral("QDBus"), QStringLiteral("QThread"), QStringLiteral("QObject"),
-                                QStringLiteral("ended with"), QStringLiteral("did not start")})
-        QVERIFY2(!errors.contains(word), qPrintable(errors));
+    const Run run = runProgram(env);
+    QVERIFY2(run.keptRunning, qPrintable(run.errors));
+    verifyNoWarnings(run.errors);
 }
 
 void TstProgramStart::connectsToTheSessionBus()
@@ -73,7 +93,7 @@ void TstProgramStart::connectsToTheSessionBus()
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     QList<uint> connectedPids;
     qint64 programPid = 0;
-    const QString errors = runProgram(env, [&](qint64 pid) {
+    const Run run = runProgram(env, [&](qint64 pid) {
         programPid = pid;
         QDBusConnection watcher = QDBusConnection::connectToBus(address, QStringLiteral("watcher"));
         if (!watcher.isConnected())
@@ -87,9 +107,8 @@ void TstProgramStart::connectsToTheSessionBus()
     QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
     bus.kill();
     bus.waitForFinished();
-    for (const QString& word : {QStringLiteral("QDBus"), QStringLiteral("QThread"), QStringLiteral("QObject"),
-                                QStringLiteral("ended with"), QStringLiteral("did not start")})
-        QVERIFY2(!errors.contains(word), qPrintable(errors));
+    QVERIFY2(run.keptRunning, qPrintable(run.errors));
+    verifyNoWarnings(run.errors);
     QCOMPARE(connectedPids, QList<uint>{uint(programPid)});  // the program is on the bus
 }
 
