@@ -15,6 +15,9 @@ PKGS=(
   libxcb1-dev
   libfontconfig-dev  # the start reads the font configuration on a second thread
   g++-mingw-w64-x86-64-posix  # the Windows syntax check
+  libgsl-dev  # curve fitting
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev  # the class view's server and QR code
+  chromium  # the class view's page is tested in a real browser
 )
 missing=()
 for p in "${PKGS[@]}"; do
