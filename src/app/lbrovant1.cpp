@@ -376,7 +376,6 @@ void TForm1::connectConnectionState()
 {
     ConnectionState& state = ConnectionState::instance();
     connect(ioPanel->NoHard, &QPushButton::clicked, &state, &ConnectionState::disconnectedByUser);
-    connect(ioPanel, &IoPanel::voltageModeChanged, &state, &ConnectionState::setLowVoltage);
     // After the port list's refresh, which is connected before.
     connect(TimerCOM, &QTimer::timeout, &state, [this] { ConnectionState::instance().setAvailablePorts(ioPanel->ListBox2); });
     connect(&state, &ConnectionState::changed, this, &TForm1::connectionStateChanged);

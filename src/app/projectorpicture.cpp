@@ -178,7 +178,7 @@ ProjectorValues CurrentProjectorValues()
 
 QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage)
 {
-    const QString number = raw < 0 ? QStringLiteral("–,––") : VoltText(RawToVolts(raw, lowVoltage));
+    const QString number = raw < 0 ? QStringLiteral("–,––") : VoltText(raw / VoltsDivisorFor(lowVoltage));
     return QString(input) + QStringLiteral("  ") + number + QStringLiteral(" V");
 }
 

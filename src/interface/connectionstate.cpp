@@ -1,4 +1,11 @@
 #include "connectionstate.h"
+#include <QSignalBlocker>
+#include "voltsdivisor.h"
+
+ConnectionState::ConnectionState()
+{
+    connect(&TheVoltageScale(), &VoltageScale::changed, this, &ConnectionState::changed);
+}
 
 ConnectionState& ConnectionState::instance()
 {
@@ -73,12 +80,9 @@ void ConnectionState::acknowledge()
         setMode(Mode::Simulation, {}, {});
 }
 
-void ConnectionState::setLowVoltage(bool on)
+bool ConnectionState::lowVoltage() const
 {
-    if (on == m_lowVoltage)
-        return;
-    m_lowVoltage = on;
-    emit changed();
+    return TheVoltageScale().lowVoltage();
 }
 
 void ConnectionState::setAvailablePorts(const QStringList& ports)
@@ -93,7 +97,10 @@ void ConnectionState::setAvailablePorts(const QStringList& ports)
 void ConnectionState::resetForTest()
 {
     m_ports.clear();
-    m_lowVoltage = false;
+    {
+        const QSignalBlocker once(this);  // the one changed() comes from setMode below
+        TheVoltageScale().setLowVoltage(false);
+    }
     m_mode = Mode::Hardware;  // forces one changed() below, whatever the state was
     setMode(Mode::Simulation, {}, {});
 }

@@ -20,7 +20,9 @@ public:
     Mode mode() const { return m_mode; }
     QString deviceName() const;  // the device as the connect named it (Hardware), else empty
     QString portName() const;    // the connected port (Hardware) or the lost one (Lost), else empty
-    bool lowVoltage() const { return m_lowVoltage; }  // the 3.3-V scale is in force
+    // The 3.3-V scale is in force; the voltage scale owns it (TheVoltageScale) and its changes
+    // are passed on as changed().
+    bool lowVoltage() const;
     // Lost, and the lost device's port is listed again after a scan without it.
     bool portBack() const { return m_portBack; }
 
@@ -34,7 +36,6 @@ public:
     void disconnectedByUser();
     // The user has seen the loss: Lost becomes Simulation; other modes stay.
     void acknowledge();
-    void setLowVoltage(bool on);
     // The ports of the latest scan; decides portBack while Lost.
     void setAvailablePorts(const QStringList& ports);
 
@@ -45,14 +46,13 @@ signals:
     void changed();  // any of the above changed
 
 private:
-    ConnectionState() = default;
+    ConnectionState();
     void setMode(Mode mode, const QString& device, const QString& port);
     bool updatePortBack();
 
     Mode m_mode = Mode::Simulation;
     QString m_device;
     QString m_port;
-    bool m_lowVoltage = false;
     bool m_portBack = false;
     bool m_portGone = false;  // Lost, and a scan since the loss did not list the port
     QStringList m_ports;

@@ -1,11 +1,21 @@
 #include "voltsdivisor.h"
 
-namespace {
-double g_voltsDivisor = kVoltsDivisor5V;
+void VoltageScale::setDivisor(double countsPerVolt)
+{
+    if (countsPerVolt == m_divisor || !(countsPerVolt > 0))
+        return;  // a divisor of 0 or below would turn every value into infinity
+    m_divisor = countsPerVolt;
+    emit changed();
 }
 
-double VoltsDivisor() { return g_voltsDivisor; }
-void SetVoltsDivisor(double countsPerVolt) { g_voltsDivisor = countsPerVolt; }
+VoltageScale& TheVoltageScale()
+{
+    static VoltageScale scale;
+    return scale;
+}
+
+double VoltsDivisor() { return TheVoltageScale().divisor(); }
+void SetVoltsDivisor(double countsPerVolt) { TheVoltageScale().setDivisor(countsPerVolt); }
 
 QString VoltText(double volts)
 {

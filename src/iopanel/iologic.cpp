@@ -10,9 +10,9 @@ QString HexHint(int32_t value)
            + QString::number(static_cast<uint32_t>(value), 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
-double RawToVolts(int32_t raw, bool mode3V3)
+double RawToVolts(int32_t raw)
 {
-    return mode3V3 ? raw * 3.3 / 255.0 : raw / 51.0;
+    return raw / VoltsDivisor();
 }
 
 int WheelSteps(int angleDelta)

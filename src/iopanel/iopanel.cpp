@@ -231,9 +231,8 @@ void IoPanel::Timer2Timer()
         NoHardClick();
     Anal1->setValue(a);
     Anal2->setValue(b);
-    const bool mode3V3 = CheckBox2->isChecked();
-    Anal1->setCaption(VoltText(RawToVolts(a, mode3V3)));
-    Anal2->setCaption(VoltText(RawToVolts(b, mode3V3)));
+    Anal1->setCaption(VoltText(RawToVolts(a)));
+    Anal2->setCaption(VoltText(RawToVolts(b)));
 
     const int f = ReadInputs();
     if (f < 0)

@@ -187,7 +187,7 @@ QVector<double> YtReadout::ysOf(int i) const
 {
     // The curves the chart draws for the channel: B in the highlight colour, the red value.
     const YtRecorder::YTSample& s = m_rec->samples()[i];
-    const double vd = VoltsDivisor();
+    const double vd = m_rec->voltsDivisor();
     QVector<double> ys;
     if (YtDrawsHighlight(m_rec->channel()))
         ys << s.B / vd;
@@ -198,37 +198,37 @@ QVector<double> YtReadout::ysOf(int i) const
 
 QString YtReadout::readoutText(int i) const
 {
-    return YtReadoutText(m_rec->samples()[i], m_rec->channel(), VoltsDivisor());
+    return YtReadoutText(m_rec->samples()[i], m_rec->channel(), m_rec->voltsDivisor());
 }
 
 QString YtReadout::differenceText(int first, int second) const
 {
-    return YtDifferenceText(m_rec->samples()[first], m_rec->samples()[second], m_rec->channel(), VoltsDivisor());
+    return YtDifferenceText(m_rec->samples()[first], m_rec->samples()[second], m_rec->channel(), m_rec->voltsDivisor());
 }
 
 int XyReadout::nearest(double x, double y, double pxPerX, double pxPerY) const
 {
-    return NearestXyPoint(m_rec->points(), m_rec->count(), x, y, VoltsDivisor(), pxPerX, pxPerY);
+    return NearestXyPoint(m_rec->points(), m_rec->count(), x, y, m_rec->voltsDivisor(), pxPerX, pxPerY);
 }
 
 double XyReadout::xOf(int i) const
 {
-    return m_rec->points()[i].X / VoltsDivisor();
+    return m_rec->points()[i].X / m_rec->voltsDivisor();
 }
 
 QVector<double> XyReadout::ysOf(int i) const
 {
-    return {m_rec->points()[i].Y / VoltsDivisor()};
+    return {m_rec->points()[i].Y / m_rec->voltsDivisor()};
 }
 
 QString XyReadout::readoutText(int i) const
 {
-    return XyReadoutText(m_rec->points()[i], VoltsDivisor());
+    return XyReadoutText(m_rec->points()[i], m_rec->voltsDivisor());
 }
 
 QString XyReadout::differenceText(int first, int second) const
 {
-    return XyDifferenceText(m_rec->points()[first], m_rec->points()[second], VoltsDivisor());
+    return XyDifferenceText(m_rec->points()[first], m_rec->points()[second], m_rec->voltsDivisor());
 }
 
 int BitReadout::nearest(double x, double, double, double) const

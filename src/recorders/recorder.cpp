@@ -3,6 +3,7 @@
 #include "connectionstate.h"
 #include "interfacelink.h"
 #include "recordertables.h"
+#include "voltsdivisor.h"
 
 const QString Recorder::kStart = QStringLiteral("&Start");
 const QString Recorder::kStop = QStringLiteral("&Stop");
@@ -18,7 +19,12 @@ RecorderLink RecorderLink::Default()
 }
 
 Recorder::Recorder(RecorderChart* chart, QTimer* timer, QObject* parent)
-    : QObject(parent), m_chart(chart), m_timer(timer), m_link(RecorderLink::Default()), m_caption(kStart)
+    : QObject(parent),
+      m_chart(chart),
+      m_timer(timer),
+      m_link(RecorderLink::Default()),
+      m_caption(kStart),
+      m_voltsDivisor(VoltsDivisor())
 {
     connect(&ConnectionState::instance(), &ConnectionState::changed, this, &Recorder::connectionStateChanged);
 }
@@ -30,10 +36,16 @@ void Recorder::Click()
         // Started while the loss is not yet acknowledged: every value of it is simulated.
         if (ConnectionState::instance().mode() == ConnectionState::Mode::Lost)
             m_simulated.lost(0, 0);
+        m_voltsDivisor = VoltsDivisor();
         Start();
     } else {
         Stop();
     }
+}
+
+double Recorder::liveDivisor() const
+{
+    return recording() ? m_voltsDivisor : VoltsDivisor();
 }
 
 void Recorder::markLoss()

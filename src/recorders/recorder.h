@@ -49,6 +49,11 @@ public:
     // device was lost while it ran (a failed read of its own, or of the polling or a program).
     const SimulatedStretches& simulatedStretches() const { return m_simulated; }
 
+    // The raw counts per volt in force when the current or last recording started. Its chart,
+    // readout, export and auto-save divide by this one, so a finished recording stays as it was
+    // measured when the voltage switch changes afterwards.
+    double voltsDivisor() const { return m_voltsDivisor; }
+
 signals:
     void statusChanged(const QString& text);
     void captionChanged(const QString& caption);
@@ -78,6 +83,8 @@ protected:
     void drawLossMarks();
     // Sets the chart's simulated look for the line that ends at sample `index`.
     void lookOfSample(int index) { m_chart->setSimulatedLook(m_simulated.simulated(index)); }
+    // The divisor for a value read now: the recording's while one runs, else the scale in force.
+    double liveDivisor() const;
 
     RecorderChart* m_chart;
     QTimer* m_timer;
@@ -87,6 +94,7 @@ protected:
     SimulatedStretches m_simulated;
 
 private:
+    double m_voltsDivisor;
     void markLoss();
     void connectionStateChanged();
 };

@@ -58,7 +58,7 @@ void XyRecorder::Tick()
         return;
     const int32_t x = XyQuantityRaw(cx, a, b);
     const int32_t y = XyQuantityRaw(cy, a, b);
-    const double vd = VoltsDivisor();
+    const double vd = liveDivisor();
     const double xv = x / vd, yv = y / vd;
     emit liveValues(VoltText(xv), VoltText(yv));
 
@@ -96,7 +96,7 @@ void XyRecorder::Tick()
 
 void XyRecorder::Repaint()
 {
-    const double vd = VoltsDivisor();
+    const double vd = voltsDivisor();
     for (int i = 1; i < XYCount; ++i) {
         lookOfSample(i);
         m_chart->DrawLine(XYPoints[i - 1].X / vd, XYPoints[i - 1].Y / vd, XYPoints[i].X / vd, XYPoints[i].Y / vd);
@@ -110,7 +110,7 @@ void XyRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
     if (stretch.from <= 0 || stretch.from > XYCount)
         return;  // lost before the first point: nothing measured to mark
     const XYPoint& p = XYPoints[stretch.from - 1];
-    const double vd = VoltsDivisor();
+    const double vd = voltsDivisor();
     m_chart->DrawLossPoint(p.X / vd, p.Y / vd);
 }
 
@@ -135,6 +135,6 @@ void XyRecorder::xytimeChange()
 
 QStringList XyRecorder::row(int i) const
 {
-    const double vd = VoltsDivisor();
+    const double vd = voltsDivisor();
     return {ExportNumber(XYPoints[i].X / vd), ExportNumber(XYPoints[i].Y / vd)};
 }

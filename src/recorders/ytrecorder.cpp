@@ -42,7 +42,7 @@ void YtRecorder::Stop()
 
 void YtRecorder::drawSegment(const YTSample& p, const YTSample& s, int channel)
 {
-    const double vd = VoltsDivisor();
+    const double vd = voltsDivisor();
     m_chart->DrawLine(p.Time / 1000.0, YtChannelVolts(channel, p.A, p.B, vd), s.Time / 1000.0,
                       YtChannelVolts(channel, s.A, s.B, vd));
 }
@@ -56,7 +56,7 @@ void YtRecorder::Tick()
         return;  // nothing stored; the next tick reads from the simulation
     const int32_t t = sampleTime();
     const int ch = m_channel;
-    const double vd = VoltsDivisor();
+    const double vd = liveDivisor();
     emit liveValues(QStringLiteral("A: ") + VoltText(a / vd), QStringLiteral("B: ") + VoltText(b / vd));
 
     const YTSample s{a, b, t};
@@ -86,7 +86,7 @@ void YtRecorder::Tick()
 void YtRecorder::Repaint()
 {
     const int ch = m_channel;
-    const double vd = VoltsDivisor();
+    const double vd = voltsDivisor();
     if (YtDrawsHighlight(ch)) {
         m_chart->setLineColor(RecorderChart::LineColor::Highlight);
         for (int i = 1; i < m_count; ++i) {
@@ -128,7 +128,7 @@ QStringList YtRecorder::row(int i) const
 {
     // Single channels give their input and an empty third cell; every other channel gives the
     // raw inputs A and B in volts. The channel selected now counts, not the one recorded with.
-    const double vd = VoltsDivisor();
+    const double vd = voltsDivisor();
     const YTSample& s = YTSamples[i];
     const QString time = ExportNumber(s.Time / 1000.0);
     if (m_channel == ChA)

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "connectionindicator.h"
 #include "connectionstate.h"
+#include "voltsdivisor.h"
 #include "contrast.h"
 #include "interfacelink.h"
 #include "iopanel.h"
@@ -184,7 +185,7 @@ void TstConnectionIndicator::readableOnEveryTabAtNarrowWidth()
     const int width = w.Indicator->width();
     QVERIFY(QFontMetrics(w.Indicator->font()).horizontalAdvance(w.Indicator->text()) <= w.Indicator->contentsRect().width());
     // The longest text: lost, with the voltage scale.
-    s.setLowVoltage(true);
+    TheVoltageScale().setLowVoltage(true);
     QApplication::processEvents();
     QVERIFY(w.Indicator->width() > width);
     for (int tab = 0; tab < w.PageControl1->count(); ++tab) {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include "connectionstate.h"
+#include "voltsdivisor.h"
 #include "contrast.h"
 #include "interfacelink.h"
 #include "iopanel.h"
@@ -284,7 +285,7 @@ void TstProjector::viewShowsTheDevicesReadsAndState()
     QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
     QCOMPARE(InterfaceLink::ReadInputs(), 0x81);
     ConnectionState::instance().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
-    ConnectionState::instance().setLowVoltage(true);
+    TheVoltageScale().setLowVoltage(true);
     const QByteArray before = dev->written;
     InterfaceLink::ReadAnalog(1);
     InterfaceLink::ReadAnalog(2);

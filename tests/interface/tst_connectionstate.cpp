@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "connect.h"
 #include "connectionstate.h"
+#include "voltsdivisor.h"
 #include "interfacelink.h"
 #include "scriptedport.h"
 
@@ -165,15 +166,21 @@ void TstConnectionState::events()
 
 void TstConnectionState::lowVoltageIsItsOwnChange()
 {
+    // The scale is the voltage scale's; the connection state passes its changes on once each.
     ConnectionState& s = ConnectionState::instance();
     QSignalSpy spy(&s, &ConnectionState::changed);
-    s.setLowVoltage(true);
-    s.setLowVoltage(true);
+    TheVoltageScale().setLowVoltage(true);
+    TheVoltageScale().setLowVoltage(true);
     QCOMPARE(spy.count(), 1);
     QVERIFY(s.lowVoltage());
+    QCOMPARE(VoltsDivisor(), kVoltsDivisor3V3);
     QCOMPARE(s.mode(), Mode::Simulation);
-    s.setLowVoltage(false);
+    SetVoltsDivisor(kVoltsDivisor5V);
     QCOMPARE(spy.count(), 2);
+    QVERIFY(!s.lowVoltage());
+    TheVoltageScale().setLowVoltage(true);
+    s.resetForTest();  // back to the 5-V scale, with a single change
+    QCOMPARE(spy.count(), 4);
     QVERIFY(!s.lowVoltage());
 }
 

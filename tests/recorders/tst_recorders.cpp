@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QtTest>
 #include "bitrecorder.h"
+#include "chartreadout.h"
 #include "fakechart.h"
 #include "filesizelimit.h"
 #include "interfacelink.h"
@@ -62,6 +63,9 @@ private slots:
 
     void xyStoresOnlyChangedReadings();
     void xyEndsAfter8190PointsWithBarAt3();
+
+    void finishedRecordingKeepsItsVoltageScale_data();
+    void finishedRecordingKeepsItsVoltageScale();
 
 private:
     FakeChart m_chart;
@@ -562,6 +566,99 @@ void TstRecorders::xyEndsAfter8190PointsWithBarAt3()
     const int statusCount = status.size();
     rec.Tick();  // the cursor goes on, without a status text
     QCOMPARE(status.size(), statusCount);
+}
+
+// A recording exported, read off and drawn before and after the voltage switch is the same, byte
+// for byte: it keeps the scale it was recorded with, even when the switch changed while it ran.
+void TstRecorders::finishedRecordingKeepsItsVoltageScale_data()
+{
+    QTest::addColumn<bool>("xy");
+    QTest::addColumn<bool>("startLow");           // recorded on the 3.3-V scale
+    QTest::addColumn<bool>("switchWhileRecording");
+    QTest::addColumn<QString>("firstRow");       // the export's first line, on the recording's scale
+    QTest::newRow("Y-t on 5 V") << false << false << false << "0,00\t1,00\t2,00\r\n";
+    QTest::newRow("Y-t on 3,3 V") << false << true << false << "0,00\t0,66\t1,32\r\n";
+    QTest::newRow("Y-t, switched while recording") << false << false << true << "0,00\t1,00\t2,00\r\n";
+    QTest::newRow("X-Y on 5 V") << true << false << false << "1,00\t2,00\r\n";
+    QTest::newRow("X-Y on 3,3 V") << true << true << false << "0,66\t1,32\r\n";
+    QTest::newRow("X-Y, switched while recording") << true << false << true << "1,00\t2,00\r\n";
+}
+
+void TstRecorders::finishedRecordingKeepsItsVoltageScale()
+{
+    QFETCH(bool, xy);
+    QFETCH(bool, startLow);
+    QFETCH(bool, switchWhileRecording);
+    QFETCH(QString, firstRow);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SetSaveFolder(dir.path() + QLatin1Char('/'));
+    TheVoltageScale().setLowVoltage(startLow);
+
+    YtRecorder yt(&m_chart, &m_timer);
+    XyRecorder xyRec(&m_chart, &m_timer);
+    Recorder* rec = xy ? static_cast<Recorder*>(&xyRec) : &yt;
+    YtReadout ytReadout(&yt);
+    XyReadout xyReadout(&xyRec);
+    const ReadoutSource& readout = xy ? static_cast<const ReadoutSource&>(xyReadout) : ytReadout;
+    rec->setLink(m_link.link());
+    yt.Setup();
+    yt.setChannel(2);  // A und B-Eingang
+    xyRec.Setup();
+    m_link.a = 51;
+    m_link.b = 102;
+    rec->Click();
+    for (int i = 1; i < 6; ++i) {
+        if (switchWhileRecording && i == 3)
+            TheVoltageScale().setLowVoltage(!startLow);
+        g_tick += 200;
+        m_link.a = 51 + 10 * i;
+        m_link.b = 102 - 7 * i;
+        rec->Tick();
+    }
+    rec->Click();
+    QVERIFY(!rec->recording());
+    QCOMPARE(rec->voltsDivisor(), startLow ? kVoltsDivisor3V3 : kVoltsDivisor5V);
+
+    struct Picture {
+        QString text;
+        QString readout;
+        QString difference;
+        QList<double> drawn;
+        QByteArray file;
+    };
+    auto take = [&] {
+        Picture p;
+        p.text = rec->exportText();
+        p.readout = readout.readoutText(2);
+        p.difference = readout.differenceText(1, 4);
+        m_chart.clear();
+        rec->Repaint();
+        for (const FakeChart::Line& l : m_chart.lines)
+            p.drawn << l.x1 << l.y1 << l.x2 << l.y2;
+        rec->AutoSave();
+        QFile f(dir.filePath(rec->fileName()));
+        if (f.open(QIODevice::ReadOnly))
+            p.file = f.readAll();
+        return p;
+    };
+    const Picture before = take();
+    QVERIFY(before.text.startsWith(firstRow));
+    QCOMPARE(before.file, before.text.toUtf8());
+    QVERIFY(!before.drawn.isEmpty());
+
+    TheVoltageScale().setLowVoltage(!TheVoltageScale().lowVoltage());
+    const Picture after = take();
+    QCOMPARE(after.text, before.text);
+    QCOMPARE(after.file, before.file);
+    QCOMPARE(after.readout, before.readout);
+    QCOMPARE(after.difference, before.difference);
+    QCOMPARE(after.drawn, before.drawn);
+
+    // The next recording takes the scale in force at its start.
+    rec->Click();
+    QCOMPARE(rec->voltsDivisor(), VoltsDivisor());
+    rec->Click();
 }
 
 QTEST_GUILESS_MAIN(TstRecorders)
