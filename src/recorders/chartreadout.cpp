@@ -8,23 +8,45 @@
 
 namespace {
 
-// The export's number form; a difference that rounds to zero reads "0,00", not "-0,00".
-QString Number(double value)
+// Every number of the readout can be recomputed from the exported table: a value is its cell
+// (rounded as the export rounds it), a difference, sum or product is formed from those cells.
+// The arithmetic runs on whole hundredths, so no binary fraction pushes a result across a
+// rounding boundary.
+
+// The export cell of `value` in hundredths: "2,35" gives 235.
+int64_t Cell(double value)
 {
-    QString s = ExportNumber(value);
-    if (s == QLatin1String("-0,00"))
-        s.remove(0, 1);
-    return s;
+    return ExportNumber(value).remove(QLatin1Char(',')).toLongLong();
 }
 
-QString Seconds(double ms)
+// Hundredths as the export writes them: 235 gives "2,35", -5 gives "-0,05".
+QString Number(int64_t hundredths)
 {
-    return Number(ms / 1000.0) + QStringLiteral(" s");
+    const uint64_t magnitude = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
+    return (hundredths < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char(',') +
+           QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
 }
 
-QString Volts(double v)
+// The quotient n / d (d > 0) rounded to a whole number, halves away from zero.
+int64_t RoundedQuotient(int64_t n, int64_t d)
 {
-    return Number(v) + QStringLiteral(" V");
+    return n < 0 ? -((-n * 2 + d) / (2 * d)) : (n * 2 + d) / (2 * d);
+}
+
+// The product of two cells, rounded to hundredths as a spreadsheet's ROUND(A*B; 2) does.
+int64_t Product(int64_t a, int64_t b)
+{
+    return RoundedQuotient(a * b, 100);
+}
+
+QString Seconds(int64_t hundredths)
+{
+    return Number(hundredths) + QStringLiteral(" s");
+}
+
+QString Volts(int64_t hundredths)
+{
+    return Number(hundredths) + QStringLiteral(" V");
 }
 
 // The name of the quantity a combined channel forms, as its list item writes it.
@@ -44,28 +66,45 @@ QString YtUnit(int channel)
     return channel == ChAtimesB ? QStringLiteral(" V²") : QStringLiteral(" V");
 }
 
-// The channel's value in volts (volts squared for the product) from raw values formed exactly:
-// a difference of two samples is taken from the raw integers, then rounded once.
-double YtRawValue(int channel, int64_t a, int64_t b)
+// The time cell of a sample, in hundredths of a second.
+int64_t TimeCell(int32_t ms)
 {
-    switch (channel) {
-    case ChB: return double(b);
-    case ChAminusB: return double(a - b);
-    case ChBminusA: return double(b - a);
-    case ChAplusB: return double(a + b);
-    case ChAtimesB: return double(a * b);
-    default: return double(a);
-    }
+    return Cell(ms / 1000.0);
 }
 
-double YtScale(int channel, double voltsDivisor)
+// The channel's value in hundredths of a volt (of a volt squared for the product), formed from
+// the cells of A and B.
+int64_t YtChannelCell(int channel, const YtRecorder::YTSample& s, double voltsDivisor)
 {
-    return channel == ChAtimesB ? voltsDivisor * voltsDivisor : voltsDivisor;
+    const int64_t a = Cell(s.A / voltsDivisor), b = Cell(s.B / voltsDivisor);
+    switch (channel) {
+    case ChB: return b;
+    case ChAminusB: return a - b;
+    case ChBminusA: return b - a;
+    case ChAplusB: return a + b;
+    case ChAtimesB: return Product(a, b);
+    default: return a;
+    }
 }
 
 QString InputBits(int32_t inputs)
 {
     return QString::number(inputs & 0xFF, 2).rightJustified(8, QLatin1Char('0'));
+}
+
+// "Δt = 0,50 s" from the time cells.
+QString TimeDifference(int64_t dt)
+{
+    return QStringLiteral("Δt = ") + Seconds(dt);
+}
+
+// "  f = 2,00 Hz": one over the difference of the time cells; nothing while it is 0.
+QString Frequency(int64_t dt)
+{
+    if (dt == 0)
+        return QString();
+    const int64_t magnitude = dt < 0 ? -dt : dt;
+    return QStringLiteral("  f = ") + Number(RoundedQuotient(10000, magnitude)) + QStringLiteral(" Hz");
 }
 
 }  // namespace
@@ -93,54 +132,54 @@ int NearestXyPoint(const std::vector<XyRecorder::XYPoint>& points, int count, do
 
 QString YtReadoutText(const YtRecorder::YTSample& s, int channel, double voltsDivisor)
 {
-    QString text = QStringLiteral("t = ") + Seconds(s.Time);
+    QString text = QStringLiteral("t = ") + Seconds(TimeCell(s.Time));
     if (channel == ChAB)
-        return text + QStringLiteral("  A = ") + Volts(s.A / voltsDivisor) + QStringLiteral("  B = ") +
-               Volts(s.B / voltsDivisor);
+        return text + QStringLiteral("  A = ") + Volts(Cell(s.A / voltsDivisor)) + QStringLiteral("  B = ") +
+               Volts(Cell(s.B / voltsDivisor));
     if (channel == ChB)
-        return text + QStringLiteral("  B = ") + Volts(s.B / voltsDivisor);
+        return text + QStringLiteral("  B = ") + Volts(Cell(s.B / voltsDivisor));
     return text + QStringLiteral("  ") + YtQuantityName(channel) + QStringLiteral(" = ") +
-           Number(YtChannelVolts(channel, s.A, s.B, voltsDivisor)) + YtUnit(channel);
+           Number(YtChannelCell(channel, s, voltsDivisor)) + YtUnit(channel);
 }
 
 QString YtDifferenceText(const YtRecorder::YTSample& first, const YtRecorder::YTSample& second, int channel,
                          double voltsDivisor)
 {
-    const int64_t dms = int64_t(second.Time) - first.Time;
-    QString text = QStringLiteral("Δt = ") + Seconds(double(dms));
+    const int64_t dt = TimeCell(second.Time) - TimeCell(first.Time);
+    QString text = TimeDifference(dt);
     if (channel == ChAB) {
-        text += QStringLiteral("  ΔA = ") + Volts((int64_t(second.A) - first.A) / voltsDivisor);
-        text += QStringLiteral("  ΔB = ") + Volts((int64_t(second.B) - first.B) / voltsDivisor);
+        text += QStringLiteral("  ΔA = ") + Volts(Cell(second.A / voltsDivisor) - Cell(first.A / voltsDivisor));
+        text += QStringLiteral("  ΔB = ") + Volts(Cell(second.B / voltsDivisor) - Cell(first.B / voltsDivisor));
     } else {
-        const double d = YtRawValue(channel, second.A, second.B) - YtRawValue(channel, first.A, first.B);
+        // For the product: the difference of the two rounded products the readout shows.
+        const int64_t d = YtChannelCell(channel, second, voltsDivisor) - YtChannelCell(channel, first, voltsDivisor);
         text += channel == ChAtimesB ? QStringLiteral("  Δ(A*B) = ") : QStringLiteral("  ΔU = ");
-        text += Number(d / YtScale(channel, voltsDivisor)) + YtUnit(channel);
+        text += Number(d) + YtUnit(channel);
     }
-    if (dms != 0)
-        text += QStringLiteral("  f = ") + Number(1000.0 / std::fabs(double(dms))) + QStringLiteral(" Hz");
-    return text;
+    return text + Frequency(dt);
 }
 
 QString XyReadoutText(const XyRecorder::XYPoint& p, double voltsDivisor)
 {
-    return QStringLiteral("x = ") + Volts(p.X / voltsDivisor) + QStringLiteral("  y = ") + Volts(p.Y / voltsDivisor);
+    return QStringLiteral("x = ") + Volts(Cell(p.X / voltsDivisor)) + QStringLiteral("  y = ") +
+           Volts(Cell(p.Y / voltsDivisor));
 }
 
 QString XyDifferenceText(const XyRecorder::XYPoint& first, const XyRecorder::XYPoint& second, double voltsDivisor)
 {
-    return QStringLiteral("Δx = ") + Volts((int64_t(second.X) - first.X) / voltsDivisor) + QStringLiteral("  Δy = ") +
-           Volts((int64_t(second.Y) - first.Y) / voltsDivisor);
+    return QStringLiteral("Δx = ") + Volts(Cell(second.X / voltsDivisor) - Cell(first.X / voltsDivisor)) +
+           QStringLiteral("  Δy = ") + Volts(Cell(second.Y / voltsDivisor) - Cell(first.Y / voltsDivisor));
 }
 
 QString BitReadoutText(const BitRecorder::DDSample& s)
 {
-    return QStringLiteral("t = ") + Seconds(s.Time) + QStringLiteral("  Eingänge ") + InputBits(s.Inputs) +
+    return QStringLiteral("t = ") + Seconds(TimeCell(s.Time)) + QStringLiteral("  Eingänge ") + InputBits(s.Inputs) +
            QStringLiteral(" = ") + QString::number(s.Inputs);
 }
 
 QString BitDifferenceText(const BitRecorder::DDSample& first, const BitRecorder::DDSample& second)
 {
-    QString text = QStringLiteral("Δt = ") + Seconds(double(int64_t(second.Time) - first.Time));
+    QString text = TimeDifference(TimeCell(second.Time) - TimeCell(first.Time));
     const int32_t changed = (first.Inputs ^ second.Inputs) & 0xFF;
     if (changed == 0)
         return text + QStringLiteral("  keine Änderung");
@@ -173,6 +212,13 @@ ZoomAxis ZoomAxisFor(double a, double b, double smallest)
 
 // ---- the recorders as readout sources ---------------------------------------------------------
 
+QString SimulatedNote(const Recorder& recorder, int first, int second)
+{
+    const SimulatedStretches& s = recorder.simulatedStretches();
+    const bool simulated = s.simulated(first) || (second >= 0 && s.simulated(second));
+    return simulated ? QStringLiteral("  (simuliert)") : QString();
+}
+
 int YtReadout::nearest(double x, double, double, double) const
 {
     return NearestByTime(m_rec->samples(), m_rec->count(), x * 1000.0);
@@ -198,12 +244,13 @@ QVector<double> YtReadout::ysOf(int i) const
 
 QString YtReadout::readoutText(int i) const
 {
-    return YtReadoutText(m_rec->samples()[i], m_rec->channel(), m_rec->voltsDivisor());
+    return YtReadoutText(m_rec->samples()[i], m_rec->channel(), m_rec->voltsDivisor()) + SimulatedNote(*m_rec, i);
 }
 
 QString YtReadout::differenceText(int first, int second) const
 {
-    return YtDifferenceText(m_rec->samples()[first], m_rec->samples()[second], m_rec->channel(), m_rec->voltsDivisor());
+    return YtDifferenceText(m_rec->samples()[first], m_rec->samples()[second], m_rec->channel(), m_rec->voltsDivisor()) +
+           SimulatedNote(*m_rec, first, second);
 }
 
 int XyReadout::nearest(double x, double y, double pxPerX, double pxPerY) const
@@ -223,12 +270,13 @@ QVector<double> XyReadout::ysOf(int i) const
 
 QString XyReadout::readoutText(int i) const
 {
-    return XyReadoutText(m_rec->points()[i], m_rec->voltsDivisor());
+    return XyReadoutText(m_rec->points()[i], m_rec->voltsDivisor()) + SimulatedNote(*m_rec, i);
 }
 
 QString XyReadout::differenceText(int first, int second) const
 {
-    return XyDifferenceText(m_rec->points()[first], m_rec->points()[second], m_rec->voltsDivisor());
+    return XyDifferenceText(m_rec->points()[first], m_rec->points()[second], m_rec->voltsDivisor()) +
+           SimulatedNote(*m_rec, first, second);
 }
 
 int BitReadout::nearest(double x, double, double, double) const
@@ -243,10 +291,10 @@ double BitReadout::xOf(int i) const
 
 QString BitReadout::readoutText(int i) const
 {
-    return BitReadoutText(m_rec->samples()[i]);
+    return BitReadoutText(m_rec->samples()[i]) + SimulatedNote(*m_rec, i);
 }
 
 QString BitReadout::differenceText(int first, int second) const
 {
-    return BitDifferenceText(m_rec->samples()[first], m_rec->samples()[second]);
+    return BitDifferenceText(m_rec->samples()[first], m_rec->samples()[second]) + SimulatedNote(*m_rec, first, second);
 }

@@ -56,6 +56,10 @@ QString BitReadoutText(const BitRecorder::DDSample& s);
 // first) or "Δt = 0,50 s  keine Änderung".
 QString BitDifferenceText(const BitRecorder::DDSample& first, const BitRecorder::DDSample& second);
 
+// "  (simuliert)" after a readout whose sample (or one of the two marked ones) lies where the
+// recording went on with simulated values after a loss; empty for measured samples.
+QString SimulatedNote(const Recorder& recorder, int first, int second = -1);
+
 // One axis of a zoom: the dragged range widened to whole steps of 1, 2 or 5 times a power of ten
 // (about eight of them), and the label decimals those steps need.
 struct ZoomAxis {

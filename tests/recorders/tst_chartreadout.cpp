@@ -107,8 +107,9 @@ void TstChartReadout::ytReadout_data()
     QTest::newRow("A und B-Eingang") << 2 << kVoltsDivisor5V << "t = 4,20 s  A = 2,35 V  B = 1,25 V";
     QTest::newRow("(A-B)-Eingang") << 3 << kVoltsDivisor5V << "t = 4,20 s  A-B = 1,10 V";
     QTest::newRow("(B-A)-Eingang") << 4 << kVoltsDivisor5V << "t = 4,20 s  B-A = -1,10 V";
-    QTest::newRow("(A+B)-Eingang") << 5 << kVoltsDivisor5V << "t = 4,20 s  A+B = 3,61 V";
-    QTest::newRow("(A*B)-Eingang") << 6 << kVoltsDivisor5V << "t = 4,20 s  A*B = 2,95 V²";
+    // Sum and product of the cells 2,35 and 1,25, not of the raw values (3,61 and 2,95).
+    QTest::newRow("(A+B)-Eingang") << 5 << kVoltsDivisor5V << "t = 4,20 s  A+B = 3,60 V";
+    QTest::newRow("(A*B)-Eingang") << 6 << kVoltsDivisor5V << "t = 4,20 s  A*B = 2,94 V²";
     QTest::newRow("3.3-V mode") << 2 << kVoltsDivisor3V3 << "t = 4,20 s  A = 1,55 V  B = 0,83 V";
 }
 
@@ -135,9 +136,10 @@ void TstChartReadout::ytDifference_data()
     QTest::newRow("f rounded as the export") << m1 << YTSample{120, 64, 4500} << 0
                                             << "Δt = 0,30 s  ΔU = 0,00 V  f = 3,33 Hz";
     QTest::newRow("same sample: no f") << m1 << m1 << 0 << "Δt = 0,00 s  ΔU = 0,00 V";
-    // Readouts 2,24 V and 2,25 V, one count apart: the difference of the raw values is 0,02 V.
-    QTest::newRow("difference of raw values") << YTSample{114, 64, 4200} << YTSample{115, 64, 4220} << 0
-                                              << "Δt = 0,02 s  ΔU = 0,02 V  f = 50,00 Hz";
+    // Readouts 2,24 V and 2,25 V, one count apart: their difference is 0,01 V (the raw values'
+    // would round to 0,02 V).
+    QTest::newRow("difference of the cells") << YTSample{114, 64, 4200} << YTSample{115, 64, 4220} << 0
+                                             << "Δt = 0,02 s  ΔU = 0,01 V  f = 50,00 Hz";
 }
 
 void TstChartReadout::ytDifference()

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -35,6 +36,24 @@ struct ScriptedLink {
     }
 };
 
+// The numbers of a text in hundredths: "Δt = 0,50 s  ΔU = -1,20 V" gives 50, -120.
+QList<qint64> Hundredths(const QString& text)
+{
+    QList<qint64> out;
+    static const QRegularExpression number(QStringLiteral("-?\\d+,\\d\\d"));
+    for (auto it = number.globalMatch(text); it.hasNext();)
+        out << it.next().captured().remove(QLatin1Char(',')).toLongLong();
+    return out;
+}
+
+// a * b of two cells in hundredths, rounded to hundredths with halves away from zero, as a
+// spreadsheet's ROUND does.
+qint64 RoundedProduct(qint64 a, qint64 b)
+{
+    const qint64 p = a * b;
+    return p < 0 ? -((-p + 50) / 100) : (p + 50) / 100;
+}
+
 QString readFile(const QString& path)
 {
     QFile f(path);
@@ -66,6 +85,10 @@ private slots:
 
     void finishedRecordingKeepsItsVoltageScale_data();
     void finishedRecordingKeepsItsVoltageScale();
+    void readoutRecomputedFromExport_data();
+    void readoutRecomputedFromExport();
+    void readoutSaysSimulatedAfterALoss_data();
+    void readoutSaysSimulatedAfterALoss();
 
 private:
     FakeChart m_chart;
@@ -659,6 +682,158 @@ void TstRecorders::finishedRecordingKeepsItsVoltageScale()
     rec->Click();
     QCOMPARE(rec->voltsDivisor(), VoltsDivisor());
     rec->Click();
+}
+
+// Every number the readout shows, recomputed from the exported text: values are the table's
+// cells, differences, sums and products are formed from those cells (never from the raw counts).
+// Stores are {A, B, ms}; the X-Y rows store A and B and plot the quantities `channel` names.
+using Store = QList<QList<int>>;
+
+void TstRecorders::readoutRecomputedFromExport_data()
+{
+    QTest::addColumn<bool>("xy");
+    QTest::addColumn<int>("channel");  // Y-t channel, or X-Y quantity x * 10 + y
+    QTest::addColumn<bool>("lowVoltage");
+    QTest::addColumn<Store>("store");
+    // 113, 114 and 227 counts are 2,22, 2,24 and 4,45 V: their raw differences round the other way.
+    const Store near{{113, 64, 0}, {114, 66, 20}, {227, 65, 45}, {115, 200, 1020}, {0, 255, 1021}};
+    const Store products{{120, 64, 0}, {121, 66, 20}, {3, 251, 4205}, {250, 7, 4999}};
+    QTest::newRow("Y-t A") << false << 0 << false << near;
+    QTest::newRow("Y-t B") << false << 1 << false << near;
+    QTest::newRow("Y-t A und B") << false << 2 << false << near;
+    QTest::newRow("Y-t A-B") << false << 3 << false << near;
+    QTest::newRow("Y-t B-A") << false << 4 << false << products;
+    QTest::newRow("Y-t A+B: 2,35 + 1,25") << false << 5 << false << products;
+    QTest::newRow("Y-t A*B: 2,35 * 1,25") << false << 6 << false << products;
+    QTest::newRow("Y-t A*B on 3,3 V") << false << 6 << true << near;
+    QTest::newRow("Y-t A und B on 3,3 V") << false << 2 << true << products;
+    QTest::newRow("X-Y A, B: 4,45 - 2,22") << true << 1 << false << near;
+    QTest::newRow("X-Y A-B, A+B") << true << 24 << false << products;
+    QTest::newRow("X-Y B-A, A on 3,3 V") << true << 30 << true << near;
+}
+
+void TstRecorders::readoutRecomputedFromExport()
+{
+    QFETCH(bool, xy);
+    QFETCH(int, channel);
+    QFETCH(bool, lowVoltage);
+    QFETCH(Store, store);
+    TheVoltageScale().setLowVoltage(lowVoltage);
+    YtRecorder yt(&m_chart, &m_timer);
+    XyRecorder xyRec(&m_chart, &m_timer);
+    Recorder* rec = xy ? static_cast<Recorder*>(&xyRec) : &yt;
+    YtReadout ytReadout(&yt);
+    XyReadout xyReadout(&xyRec);
+    const ReadoutSource& readout = xy ? static_cast<const ReadoutSource&>(xyReadout) : ytReadout;
+    rec->setLink(m_link.link());
+    yt.Setup();
+    yt.setChannel(channel);
+    xyRec.Setup();
+    xyRec.setQuantityX(channel / 10);
+    xyRec.setQuantityY(channel % 10);
+    for (int i = 0; i < store.size(); ++i) {
+        m_link.a = store[i][0];
+        m_link.b = store[i][1];
+        if (i == 0) {
+            rec->Click();
+        } else {
+            g_tick += store[i][2] - store[i - 1][2];
+            rec->Tick();
+        }
+    }
+    rec->Click();
+    QCOMPARE(rec->count(), store.size());
+
+    // The table as a spreadsheet sees it: cells in hundredths.
+    QList<QList<qint64>> table;
+    for (const QString& line : rec->exportText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QList<qint64> cells;
+        for (const QString& cell : line.split(QLatin1Char('\t')))
+            cells << (cell.isEmpty() ? 0 : QString(cell).remove(QLatin1Char(',')).toLongLong());
+        table << cells;
+    }
+    QCOMPARE(table.size(), store.size());
+
+    // The numbers of the readout of row r, from its cells: time first for Y-t, then the values.
+    auto shown = [&](int r) {
+        const QList<qint64>& c = table[r];
+        if (xy)
+            return QList<qint64>{c[0], c[1]};
+        switch (channel) {
+        case ChA:
+        case ChB: return QList<qint64>{c[0], c[1]};
+        case ChAB: return QList<qint64>{c[0], c[1], c[2]};
+        case ChAminusB: return QList<qint64>{c[0], c[1] - c[2]};
+        case ChBminusA: return QList<qint64>{c[0], c[2] - c[1]};
+        case ChAplusB: return QList<qint64>{c[0], c[1] + c[2]};
+        default: return QList<qint64>{c[0], RoundedProduct(c[1], c[2])};
+        }
+    };
+    for (int r = 0; r < table.size(); ++r)
+        QCOMPARE(Hundredths(readout.readoutText(r)), shown(r));
+    for (int first = 0; first < table.size(); ++first) {
+        for (int second = 0; second < table.size(); ++second) {
+            const QList<qint64> a = shown(first), b = shown(second);
+            QList<qint64> expected;
+            for (int k = 0; k < a.size(); ++k)
+                expected << b[k] - a[k];
+            const qint64 dt = expected[0];
+            if (!xy && dt != 0) {  // f = 1 / |Δt| in hundredths of a hertz, rounded
+                const qint64 m = dt < 0 ? -dt : dt;
+                expected << (2 * 10000 + m) / (2 * m);
+            }
+            QCOMPARE(Hundredths(readout.differenceText(first, second)), expected);
+        }
+    }
+}
+
+// After a loss the recording goes on with simulated values: their readout says so, and so does a
+// difference that takes one of them; the measured part before reads as before.
+void TstRecorders::readoutSaysSimulatedAfterALoss_data()
+{
+    QTest::addColumn<int>("kind");  // 0 Y-t, 1 X-Y, 2 bit
+    QTest::newRow("Y-t") << 0;
+    QTest::newRow("X-Y") << 1;
+    QTest::newRow("Bit") << 2;
+}
+
+void TstRecorders::readoutSaysSimulatedAfterALoss()
+{
+    QFETCH(int, kind);
+    YtRecorder yt(&m_chart, &m_timer);
+    XyRecorder xyRec(&m_chart, &m_timer);
+    BitRecorder bit(&m_chart, &m_timer);
+    Recorder* recs[] = {&yt, &xyRec, &bit};
+    Recorder* rec = recs[kind];
+    YtReadout ytReadout(&yt);
+    XyReadout xyReadout(&xyRec);
+    BitReadout bitReadout(&bit);
+    const ReadoutSource* readouts[] = {&ytReadout, &xyReadout, &bitReadout};
+    const ReadoutSource& readout = *readouts[kind];
+    rec->setLink(m_link.link());
+    yt.Setup();
+    xyRec.Setup();
+    bit.Setup();
+    for (int i = 0; i < 6; ++i) {
+        m_link.a = 10 + i;
+        m_link.inputs = i;
+        if (i == 3) {  // the device stops answering: this tick stores nothing
+            m_link.a = -1;
+            m_link.inputs = -1;
+        }
+        g_tick += 100;
+        if (i == 0)
+            rec->Click();
+        else
+            rec->Tick();
+    }
+    QCOMPARE(rec->count(), 5);
+    QVERIFY(!readout.readoutText(2).contains(QStringLiteral("simuliert")));
+    QVERIFY(!readout.differenceText(0, 2).contains(QStringLiteral("simuliert")));
+    QVERIFY2(readout.readoutText(3).endsWith(QStringLiteral("  (simuliert)")), qPrintable(readout.readoutText(3)));
+    QVERIFY(readout.readoutText(4).endsWith(QStringLiteral("  (simuliert)")));
+    QVERIFY(readout.differenceText(0, 4).endsWith(QStringLiteral("  (simuliert)")));
+    QVERIFY(readout.differenceText(4, 1).endsWith(QStringLiteral("  (simuliert)")));
 }
 
 QTEST_GUILESS_MAIN(TstRecorders)
