@@ -21,6 +21,17 @@ void BitRecorder::ReleaseStore()
 
 void BitRecorder::Start()
 {
+    if (!m_trigger.immediate()) {
+        const TriggerSetting trigger = m_trigger;
+        m_wait.arm(beginWait(), [trigger](const DDSample& p, const DDSample& s) {
+            return BitTriggerFires(trigger, p.Inputs, s.Inputs);
+        });
+        m_timer->start();
+        setCaption(kStop);
+        setStatus(QStringLiteral("Warte auf Auslöser …"));
+        Tick();  // the first sample of the wait at once
+        return;
+    }
     beginRecording();
     m_timer->start();
     setCaption(kStop);
@@ -30,6 +41,12 @@ void BitRecorder::Start()
 
 void BitRecorder::Stop()
 {
+    if (stopWait()) {
+        m_wait.disarm();
+        setCaption(kStart);
+        setStatus(QStringLiteral(" Bit-Schreiber beendet"));
+        return;  // nothing was recorded: the previous recording stays the store
+    }
     m_timer->stop();
     setCaption(kStart);
     setStatus(QStringLiteral(" Bit-Schreiber beendet"));
@@ -57,14 +74,32 @@ void BitRecorder::Tick()
     int32_t v = 0;
     if (!readInputs(v))
         return;  // nothing stored; the next tick reads from the simulation
-    const int32_t t = sampleTime();
-    DDSamples[m_count] = DDSample{v, t};
+    if (m_waiting) {
+        if (!offerToWait(DDSample{v, m_stopWatch.Elapsed()}))
+            return;
+    } else {
+        DDSamples[m_count] = DDSample{v, sampleTime()};
+    }
     if (m_count > 0) {
         lookOfSample(m_count);
         drawLanes(DDSamples[m_count - 1], DDSamples[m_count]);
         m_chart->setSimulatedLook(false);
     }
     countOrEnd();
+}
+
+bool BitRecorder::offerToWait(const DDSample& s)
+{
+    emit waitSample(s.Time / 1000.0, s.Inputs);
+    std::vector<DDSample> stored;
+    if (!m_wait.offer(s, stored))
+        return false;
+    const int32_t first = stored.front().Time;
+    endWait(int(stored.size()), first, s.Time);
+    for (size_t i = 0; i < stored.size(); ++i)
+        DDSamples[i] = DDSample{stored[i].Inputs, stored[i].Time - first};
+    setStatus(QStringLiteral(" Bit-Schreiber gestartet"));
+    return true;
 }
 
 void BitRecorder::Repaint()

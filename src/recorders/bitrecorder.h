@@ -32,6 +32,9 @@ protected:
 
 private:
     void drawLanes(const DDSample& p, const DDSample& s);
+    // A sample taken while waiting; true when it fired and is now stored at index m_count.
+    bool offerToWait(const DDSample& s);
 
     std::vector<DDSample> DDSamples;
+    TriggerWait<DDSample> m_wait;
 };

@@ -32,24 +32,35 @@ Recorder::Recorder(RecorderChart* chart, QTimer* timer, QObject* parent)
 void Recorder::Click()
 {
     if (m_caption == kStart) {
-        m_simulated.clear();
-        // Started while the loss is not yet acknowledged: every value of it is simulated.
-        if (ConnectionState::instance().mode() == ConnectionState::Mode::Lost)
-            m_simulated.lost(0, 0);
-        m_voltsDivisor = VoltsDivisor();
+        if (startsAtOnce())
+            beginStore();
         Start();
     } else {
         Stop();
     }
 }
 
+void Recorder::beginStore(bool lostBefore)
+{
+    m_voltsDivisor = VoltsDivisor();
+    m_simulated.clear();
+    // Started while the loss is not yet acknowledged: every value of it is simulated.
+    if (lostBefore || ConnectionState::instance().mode() == ConnectionState::Mode::Lost)
+        m_simulated.lost(0, 0);
+}
+
 double Recorder::liveDivisor() const
 {
-    return recording() ? m_voltsDivisor : VoltsDivisor();
+    // While a triggered start waits, the store and its divisor are still the last recording's.
+    return recording() && !waiting() ? m_voltsDivisor : VoltsDivisor();
 }
 
 void Recorder::markLoss()
 {
+    if (waiting()) {
+        m_lostWhileWaiting = true;  // the previous recording's marks stay as they are
+        return;
+    }
     if (!recording() || m_simulated.isOpen())
         return;
     m_simulated.lost(nextIndex(), recordingTimeMs());
@@ -60,6 +71,11 @@ void Recorder::connectionStateChanged()
 {
     if (!recording())
         return;
+    if (waiting()) {
+        if (ConnectionState::instance().mode() == ConnectionState::Mode::Lost)
+            m_lostWhileWaiting = true;
+        return;
+    }
     switch (ConnectionState::instance().mode()) {
     case ConnectionState::Mode::Lost: markLoss(); break;
     case ConnectionState::Mode::Hardware: m_simulated.measuredAgain(nextIndex()); break;
@@ -144,6 +160,8 @@ void SpanRecorder::beginRecording()
     const TimeSpan& row = TimeSpanAt(m_spanIndex);
     m_fileName = m_continuous ? TimestampedFileName(m_prefix, m_link.now()) : m_prefix + QStringLiteral(".txt");
     m_count = 0;
+    m_triggerMs = -1;
+    m_clockOffsetMs = 0;
     m_points = row.points;
     m_spanMs = row.spanMs;
     m_chart->requestRepaint();  // the old curve disappears at the next paint
@@ -153,7 +171,7 @@ void SpanRecorder::beginRecording()
 int32_t SpanRecorder::recordingTimeMs() const
 {
     // Before the first sample the stopwatch still runs from the last recording.
-    return m_count == 0 ? 0 : m_stopWatch.Elapsed();
+    return m_count == 0 ? 0 : clockMs();
 }
 
 void SpanRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
@@ -168,9 +186,43 @@ QString SpanRecorder::rateText() const
 
 int32_t SpanRecorder::sampleTime()
 {
-    if (m_count == 0)
+    if (m_count == 0) {
         m_stopWatch.Start();
-    return m_stopWatch.Elapsed();
+        m_clockOffsetMs = 0;
+    }
+    return clockMs();
+}
+
+int SpanRecorder::beginWait()
+{
+    const TimeSpan& row = TimeSpanAt(m_spanIndex);
+    m_timer->setInterval(row.interval());
+    m_stopWatch.Start();  // the wait's clock; the recording's counts from its first stored sample
+    m_waiting = true;
+    m_lostWhileWaiting = false;
+    emit waitingChanged(true);
+    return PreTriggerSamples(row.points, m_trigger.preTriggerPercent);
+}
+
+void SpanRecorder::endWait(int stored, int32_t firstMs, int32_t triggerMs)
+{
+    m_waiting = false;
+    beginRecording();
+    beginStore(m_lostWhileWaiting);
+    m_clockOffsetMs = firstMs;
+    m_triggerMs = triggerMs - firstMs;
+    m_count = stored - 1;  // the trigger's sample: counted (or not) as any tick's
+    emit waitingChanged(false);
+}
+
+bool SpanRecorder::stopWait()
+{
+    if (!m_waiting)
+        return false;
+    m_waiting = false;
+    m_timer->stop();
+    emit waitingChanged(false);
+    return true;
 }
 
 void SpanRecorder::countOrEnd()
@@ -178,7 +230,7 @@ void SpanRecorder::countOrEnd()
     const TimeSpan& row = TimeSpanAt(m_spanIndex);
     m_points = row.points;
     m_spanMs = row.spanMs;  // the interval stays as it was started
-    if (m_count < m_points && m_stopWatch.Elapsed() < m_spanMs) {
+    if (m_count < m_points && clockMs() < m_spanMs) {
         ++m_count;
     } else {
         // The sample of this tick stays stored at index m_count, drawn but not counted.

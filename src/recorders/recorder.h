@@ -5,6 +5,7 @@
 #include "recorderframe.h"
 #include "simulatedstretches.h"
 #include "stopwatch.h"
+#include "trigger.h"
 
 class QTimer;
 
@@ -27,6 +28,8 @@ public:
 
     // One click on the Start/Stop button (without Ctrl): start when idle, else stop.
     void Click();
+    // Started and waiting for a trigger: the store still holds the previous recording.
+    virtual bool waiting() const { return false; }
     virtual void Tick() = 0;
     virtual void Repaint() = 0;
 
@@ -67,6 +70,12 @@ signals:
 protected:
     virtual void Start() = 0;
     virtual void Stop() = 0;
+    // True when a start overwrites the store at once; a triggered start leaves it until it fires.
+    virtual bool startsAtOnce() const { return true; }
+    // A new recording's store: the volts divisor in force now, no simulated stretch yet, or one
+    // from its first sample when it starts while the device is lost (or was lost while it waited
+    // for its trigger).
+    void beginStore(bool lostBefore = false);
     void setCaption(const QString& caption);
     void setStatus(const QString& text) { emit statusChanged(text); }
     // Reads with the disconnect handling: a negative result emits connectionLost.
@@ -92,6 +101,7 @@ protected:
     QString m_caption;
     QString m_fileName;
     SimulatedStretches m_simulated;
+    bool m_lostWhileWaiting = false;
 
 private:
     double m_voltsDivisor;
@@ -111,6 +121,14 @@ public:
     int spanIndex() const { return m_spanIndex; }
     void setContinuous(bool on) { m_continuous = on; }
     bool continuous() const { return m_continuous; }
+    // What starts the next recording (read at each start); "sofort" by default.
+    void setTrigger(const TriggerSetting& trigger) { m_trigger = trigger; }
+    const TriggerSetting& trigger() const { return m_trigger; }
+
+    bool waiting() const override { return m_waiting; }
+    // The moment the trigger fired, in ms on the current recording's clock (counted from its
+    // first stored sample); -1 for a recording that started at once.
+    int32_t triggerTimeMs() const { return m_triggerMs; }
 
     int count() const override { return m_count; }
     int points() const { return m_points; }
@@ -120,7 +138,15 @@ public:
     // mean interval, which grows beyond the span's on a slow device. Empty without samples.
     QString rateText() const;
 
+signals:
+    // Waiting for the trigger began or ended (it fired, or the wait was stopped).
+    void waitingChanged(bool waiting);
+    // A sample taken while waiting: its time on the wait's clock (s) and the watched value (the
+    // trigger's input in volts; the input byte on the bit recorder).
+    void waitSample(double seconds, double value);
+
 protected:
+    bool startsAtOnce() const override { return m_trigger.immediate(); }
     // Time of stored sample i in ms.
     virtual int32_t sampleTimeAt(int i) const = 0;
     int32_t recordingTimeMs() const override;
@@ -129,6 +155,17 @@ protected:
     void beginRecording();
     // Time of a new sample: the stopwatch restarts at the first one.
     int32_t sampleTime();
+    // The recording's clock: ms since its first stored sample.
+    int32_t clockMs() const { return m_stopWatch.Elapsed() - m_clockOffsetMs; }
+    // A triggered start: the timer runs at the span's interval, the store stays as it is.
+    // Returns the pre-trigger's length in samples.
+    int beginWait();
+    // The trigger fired: `stored` samples (the pre-trigger's and the trigger's, taken at the
+    // wait's times `firstMs` .. `triggerMs`) become the store's first ones, the trigger's at index
+    // stored - 1; the recording's clock counts from the first.
+    void endWait(int stored, int32_t firstMs, int32_t triggerMs);
+    // Stop while waiting: the wait ends, the previous recording stays. False when not waiting.
+    bool stopWait();
     // After a sample: limit and span re-read from the list; the sample is counted while both
     // allow it, otherwise the recording ends (and restarts in continuous mode). Then, at
     // intervals of a second or more, the auto-save.
@@ -141,4 +178,8 @@ protected:
     int m_points = 0;
     int m_spanMs = 0;
     StopWatch m_stopWatch;
+    TriggerSetting m_trigger;
+    bool m_waiting = false;
+    int32_t m_triggerMs = -1;
+    int32_t m_clockOffsetMs = 0;  // the stopwatch's time of the first stored sample
 };

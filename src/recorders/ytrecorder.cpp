@@ -25,6 +25,17 @@ void YtRecorder::ReleaseStore()
 
 void YtRecorder::Start()
 {
+    if (!m_trigger.immediate()) {
+        const TriggerSetting trigger = m_trigger;
+        m_wait.arm(beginWait(), [trigger](const YTSample& p, const YTSample& s) {
+            return YtTriggerFires(trigger, p.A, p.B, s.A, s.B, VoltsDivisor());
+        });
+        setCaption(kStop);
+        setStatus(QStringLiteral("Warte auf Auslöser …"));
+        m_timer->start();
+        Tick();  // the first sample of the wait at once
+        return;
+    }
     beginRecording();
     setCaption(kStop);
     setStatus(QStringLiteral(" TY-Schreiber gestartet"));
@@ -34,6 +45,12 @@ void YtRecorder::Start()
 
 void YtRecorder::Stop()
 {
+    if (stopWait()) {
+        m_wait.disarm();
+        setStatus(QStringLiteral(" TY-Schreiber beendet"));
+        setCaption(kStart);
+        return;  // nothing was recorded: the previous recording stays the store
+    }
     m_timer->stop();
     setStatus(QStringLiteral(" TY-Schreiber beendet"));
     setCaption(kStart);
@@ -54,26 +71,31 @@ void YtRecorder::Tick()
     int32_t a = 0, b = 0;
     if (!readAnalog(1, a) || !readAnalog(2, b))
         return;  // nothing stored; the next tick reads from the simulation
-    const int32_t t = sampleTime();
+    const int32_t t = m_waiting ? m_stopWatch.Elapsed() : sampleTime();
     const int ch = m_channel;
     const double vd = liveDivisor();
     emit liveValues(QStringLiteral("A: ") + VoltText(a / vd), QStringLiteral("B: ") + VoltText(b / vd));
 
-    const YTSample s{a, b, t};
-    YTSamples[m_count] = s;
+    if (m_waiting) {
+        if (!offerToWait(YTSample{a, b, t}))
+            return;
+    } else {
+        YTSamples[m_count] = YTSample{a, b, t};
+    }
+    const YTSample s = YTSamples[m_count];
     lookOfSample(m_count);
     if (m_count > 0) {
         const YTSample& p = YTSamples[m_count - 1];
         if (YtDrawsHighlight(ch)) {
             m_chart->setLineColor(RecorderChart::LineColor::Highlight);
-            m_chart->DrawLine(p.Time / 1000.0, p.B / vd, t / 1000.0, b / vd);
+            m_chart->DrawLine(p.Time / 1000.0, p.B / vd, s.Time / 1000.0, b / vd);
         }
         if (YtDrawsRed(ch)) {
             m_chart->setLineColor(RecorderChart::LineColor::Red);
             emit liveResult(QStringLiteral("R: ") + VoltText(YtChannelVolts(ch, a, b, vd)));
             drawSegment(p, s, ch);
             // Continuous mode on input A: the digital outputs ramp from 0 to 255 over the span.
-            const float ramp = float(m_stopWatch.Elapsed()) * 255.0f / float(m_spanMs);
+            const float ramp = float(clockMs()) * 255.0f / float(m_spanMs);
             const long r = std::lrint(ramp);  // halves to even in the default rounding mode
             if (m_continuous && ch == ChA)
                 m_link.writeOutputs(static_cast<uint8_t>(r & 0xFF));
@@ -81,6 +103,21 @@ void YtRecorder::Tick()
     }
     m_chart->setSimulatedLook(false);
     countOrEnd();
+}
+
+bool YtRecorder::offerToWait(const YTSample& s)
+{
+    const bool watchesB = m_trigger.kind == TriggerSetting::BRises || m_trigger.kind == TriggerSetting::BFalls;
+    emit waitSample(s.Time / 1000.0, (watchesB ? s.B : s.A) / VoltsDivisor());
+    std::vector<YTSample> stored;
+    if (!m_wait.offer(s, stored))
+        return false;
+    const int32_t first = stored.front().Time;
+    endWait(int(stored.size()), first, s.Time);
+    for (size_t i = 0; i < stored.size(); ++i)
+        YTSamples[i] = YTSample{stored[i].A, stored[i].B, stored[i].Time - first};
+    setStatus(QStringLiteral(" TY-Schreiber gestartet"));
+    return true;
 }
 
 void YtRecorder::Repaint()

@@ -43,7 +43,10 @@ protected:
 
 private:
     void drawSegment(const YTSample& p, const YTSample& s, int channel);
+    // A sample taken while waiting; true when it fired and is now stored at index m_count.
+    bool offerToWait(const YTSample& s);
 
     std::vector<YTSample> YTSamples;
+    TriggerWait<YTSample> m_wait;
     int m_channel = 0;
 };
