@@ -8,7 +8,9 @@
 #include "interfacelink.h"
 #include "interrupt.h"
 #include "recordertables.h"
+#include "trigger.h"
 #include "voltsdivisor.h"
+#include <QRegularExpression>
 #include "xyrecorder.h"
 #include "ytrecorder.h"
 
@@ -17,18 +19,23 @@ int run(const QStringList& args);
 const CliCommand cmd(
     "record",
     "record yt|xy|bit [--span I] [--channel I] [--x I] [--y I] [--rate I] [--continuous] [--volts 5|3.3]\n"
-    "      [--port PORT] [--folder DIR] [--duration SECONDS]",
+    "      [--trigger T] [--pretrigger 0|10|25|50] [--port PORT] [--folder DIR] [--duration SECONDS]",
     "Zeichnet auf wie der TY-, XY- oder Bit-Schreiber, mit denselben Zeitabständen: --span 0..22\n"
     "      (yt, bit; Vorgabe 3, 10 s), --channel 0..6 (yt, Vorgabe 0), --x und --y 0..4 (xy, Vorgaben 0\n"
     "      und 1), --rate 0..4 (xy, Vorgabe 2), --continuous wie \"Dauer\" (yt, bit), --volts 3.3 für den\n"
-    "      3,3-V-Modus, --port verbindet ein Gerät wie probe (sonst Simulation), --folder ist der\n"
+    "      3,3-V-Modus, --trigger startet erst beim Auslöser: yt \"A>2,5\", \"A<1,2\", \"B>…\", \"B<…\" (steigt über,\n"
+    "      fällt unter, Volt), bit \"change\" (Eingänge ändern sich), \"3=1\", \"3=0\" (Eingang 3 wird 1, wird 0);\n"
+    "      --pretrigger ist der Vorlauf in Prozent der Zeitspanne (Vorgabe 0). Kommt der Auslöser nicht\n"
+    "      innerhalb einer Zeitspanne, endet es mit 3 und schreibt nichts.\n"
+    "      --port verbindet ein Gerät wie probe (sonst Simulation), --folder ist der\n"
     "      Speicherordner, --duration hält nach so vielen Sekunden an. Eine Aufzeichnung endet mit ihrer\n"
     "      Zeitspanne (yt, bit), an der Punktgrenze (xy), nach --duration oder bei SIGINT/SIGTERM.\n"
     "      Statustexte gehen auf die Standardfehlerausgabe, am Ende der Textexport des Schreibers auf die\n"
     "      Standardausgabe. Mit --folder werden die Dateien geschrieben, wann das Fenster sie schreibt,\n"
     "      und bei jedem Ende einer Aufzeichnung. Ende mit 0, wenn aufgezeichnet wurde, 1, wenn an PORT\n"
     "      kein Gerät antwortet oder der Ordner fehlt, 2 bei einem Aufruffehler, 3, wenn das Gerät während\n"
-    "      der Aufzeichnung verloren ging (die Aufzeichnung lief mit simulierten Werten weiter).",
+    "      der Aufzeichnung verloren ging (die Aufzeichnung lief mit simulierten Werten weiter) oder der\n"
+    "      Auslöser nicht kam.",
     run);
 
 enum class Kind { YT, XY, Bit };
@@ -40,7 +47,42 @@ struct Options {
     bool volts3V3 = false;
     QString port, folder;
     qint64 durationMs = -1;
+    TriggerSetting trigger;
+    bool preTriggerGiven = false;
 };
+
+// "A>2,5", "A<1,2", "B>…", "B<…" (threshold in volts, decimal comma or point).
+bool parseYtTrigger(const QString& text, TriggerSetting& t)
+{
+    static const QRegularExpression form(QStringLiteral("^([AB])([<>])(\\d+(?:[,.]\\d+)?)$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    const double volts = m.captured(3).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    if (volts > 5.0)
+        return false;
+    const bool rises = m.captured(2) == QLatin1String(">");
+    t.kind = m.captured(1) == QLatin1String("A") ? (rises ? TriggerSetting::ARises : TriggerSetting::AFalls)
+                                                 : (rises ? TriggerSetting::BRises : TriggerSetting::BFalls);
+    t.thresholdVolts = volts;
+    return true;
+}
+
+// "change", or "n=1" / "n=0" for input n (0..7).
+bool parseBitTrigger(const QString& text, TriggerSetting& t)
+{
+    if (text == QLatin1String("change")) {
+        t.kind = TriggerSetting::InputsChange;
+        return true;
+    }
+    static const QRegularExpression form(QStringLiteral("^([0-7])=([01])$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    t.kind = m.captured(2) == QLatin1String("1") ? TriggerSetting::InputRises : TriggerSetting::InputFalls;
+    t.input = m.captured(1).toInt();
+    return true;
+}
 
 // Parses one option value as a whole number in [min, max]; false when it is none.
 bool parseIndex(const QString& text, int min, int max, int& out)
@@ -108,6 +150,19 @@ QString parse(const QStringList& args, Options& o)
             if (value != "5" && value != "3.3")
                 return QStringLiteral("--volts ist 5 oder 3.3");
             o.volts3V3 = value == "3.3";
+        } else if (a == "--trigger") {
+            if (o.kind == Kind::XY)
+                return QStringLiteral("--trigger gibt es nur für yt und bit");
+            if (o.kind == Kind::YT && !parseYtTrigger(value, o.trigger))
+                return QStringLiteral("--trigger für yt ist A>V, A<V, B>V oder B<V mit V von 0 bis 5 Volt (\"A>2,5\")");
+            if (o.kind == Kind::Bit && !parseBitTrigger(value, o.trigger))
+                return QStringLiteral("--trigger für bit ist change, n=1 oder n=0 mit n von 0 bis 7");
+        } else if (a == "--pretrigger") {
+            int percent = -1;
+            if (!parseIndex(value, 0, 100, percent) || PreTriggerItem(percent) < 0)
+                return QStringLiteral("--pretrigger ist 0, 10, 25 oder 50");
+            o.trigger.preTriggerPercent = percent;
+            o.preTriggerGiven = true;
         } else if (a == "--port") {
             o.port = value;
         } else if (a == "--folder") {
@@ -122,6 +177,8 @@ QString parse(const QStringList& args, Options& o)
             return QStringLiteral("unbekannte Option '%1'").arg(a);
         }
     }
+    if (o.preTriggerGiven && o.trigger.immediate())
+        return QStringLiteral("--pretrigger braucht --trigger");
     return {};
 }
 
@@ -149,6 +206,7 @@ int run(const QStringList& args)
         yt->setSpanIndex(o.span);
         yt->setChannel(o.channel);
         yt->setContinuous(o.continuous);
+        yt->setTrigger(o.trigger);
         yt->Setup();
         recorder.reset(yt);
         break;
@@ -167,6 +225,7 @@ int run(const QStringList& args)
         auto* bit = new BitRecorder(&chart, &timer);
         bit->setSpanIndex(o.span);
         bit->setContinuous(o.continuous);
+        bit->setTrigger(o.trigger);
         bit->Setup();
         recorder.reset(bit);
         break;
@@ -192,11 +251,34 @@ int run(const QStringList& args)
         if (!rec->recording() || !o.continuous)
             QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     });
-    auto stop = [rec] {
-        if (rec->recording())
+    // A wait for the trigger lasts one span at most; stopped before the trigger, nothing was recorded.
+    bool noTrigger = false, stoppedWaiting = false;
+    QTimer waitLimit;
+    waitLimit.setSingleShot(true);
+    if (auto* span = qobject_cast<SpanRecorder*>(rec)) {
+        waitLimit.setInterval(TimeSpanAt(o.span).spanMs);
+        QObject::connect(span, &SpanRecorder::waitingChanged, &waitLimit, [&waitLimit](bool waiting) {
+            if (waiting)
+                waitLimit.start();
+            else
+                waitLimit.stop();
+        });
+        QObject::connect(&waitLimit, &QTimer::timeout, rec, [rec, &noTrigger] {
+            noTrigger = true;
             rec->Click();
-        else
             QCoreApplication::quit();
+        });
+    }
+    auto stop = [rec, &stoppedWaiting] {
+        if (rec->waiting()) {
+            stoppedWaiting = true;
+            rec->Click();
+            QCoreApplication::quit();
+        } else if (rec->recording()) {
+            rec->Click();
+        } else {
+            QCoreApplication::quit();
+        }
     };
     if (o.durationMs > 0)
         QTimer::singleShot(o.durationMs, rec, stop);
@@ -209,6 +291,16 @@ int run(const QStringList& args)
         QCoreApplication::exec();
     timer.stop();
 
+    if (noTrigger || stoppedWaiting) {
+        if (noTrigger)
+            Err() << "brovant-cli record: kein Auslöser innerhalb von " << TimeSpanAt(o.span).spanMs / 1000
+                  << " s; nichts aufgezeichnet" << Qt::endl;
+        else
+            Err() << "brovant-cli record: beendet, bevor der Auslöser kam; nichts aufgezeichnet" << Qt::endl;
+        interrupt.reset();
+        InterfaceLink::ClosePort();
+        return 3;
+    }
     Out() << rec->exportText();
     Out().flush();
     // Ended after the export is out: a console being closed waits for it until then.

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -64,6 +65,9 @@ private slots:
     void filesInFolder();
     void deviceLostGoesOnInSimulation();
     void signalEndsContinuousRecording();
+    void triggerAgainstEmulator_data();
+    void triggerAgainstEmulator();
+    void noTriggerWritesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -140,6 +144,14 @@ void TstCliRecord::exitCodes_data()
     QTest::newRow("missing folder") << QStringList{"yt", "--folder", "/nonexistent/brovant"} << 1;
     QTest::newRow("port that does not exist") << QStringList{"yt", "--port", "/dev/nonexistent-brovant"} << 1;
     QTest::newRow("silent device") << QStringList{"bit", "--port", "@silent"} << 1;
+    QTest::newRow("trigger for xy") << QStringList{"xy", "--trigger", "A>2"} << 2;
+    QTest::newRow("yt trigger without threshold") << QStringList{"yt", "--trigger", "A>"} << 2;
+    QTest::newRow("yt trigger on input C") << QStringList{"yt", "--trigger", "C>2,5"} << 2;
+    QTest::newRow("yt trigger above 5 V") << QStringList{"yt", "--trigger", "A>7"} << 2;
+    QTest::newRow("bit trigger on input 8") << QStringList{"bit", "--trigger", "8=1"} << 2;
+    QTest::newRow("bit trigger in yt form") << QStringList{"bit", "--trigger", "A>2"} << 2;
+    QTest::newRow("pretrigger not in the list") << QStringList{"yt", "--trigger", "A>2", "--pretrigger", "30"} << 2;
+    QTest::newRow("pretrigger without trigger") << QStringList{"yt", "--pretrigger", "25"} << 2;
 }
 
 void TstCliRecord::exitCodes()
@@ -235,6 +247,88 @@ void TstCliRecord::signalEndsContinuousRecording()
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QCOMPARE(readFile(dir.filePath(files.first())), r.out);
+}
+
+// A triggered recording on the emulator: the input changes while brovant-cli waits; the export
+// holds the pre-trigger's samples before it and the rest after it.
+void TstCliRecord::triggerAgainstEmulator_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("change");  // the emulator's control line that fires the trigger
+    QTest::addColumn<QString>("before");  // every pre-trigger line after its time cell
+    QTest::addColumn<QString>("after");   // every later line after its time cell
+    QTest::addColumn<int>("preLines");
+    QTest::addColumn<int>("maxLines");    // the span's points
+    QTest::newRow("yt A rises through 2,5 V, 10 % of 2 s")
+        << QStringList{"yt", "--trigger", "A>2,5", "--pretrigger", "10", "--span", "1"} << "A 200" << "\t1,96\t"
+        << "\t3,92\t" << 10 << 100;
+    QTest::newRow("yt B falls under 1.2 V") << QStringList{"yt", "--trigger", "B<1.2", "--channel", "2", "--span", "0"}
+                                            << "B 10" << "\t1,96\t1,25" << "\t1,96\t0,20" << 0 << 50;
+    QTest::newRow("bit input 3 becomes 1, 25 % of 2 s")
+        << QStringList{"bit", "--trigger", "3=1", "--pretrigger", "25", "--span", "1"} << "IN 13" << "\t5" << "\t13"
+        << 25 << 100;
+    QTest::newRow("bit inputs change") << QStringList{"bit", "--trigger", "change", "--span", "0"} << "IN 4" << "\t5"
+                                       << "\t4" << 0 << 50;
+}
+
+void TstCliRecord::triggerAgainstEmulator()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, change);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, preLines);
+    QFETCH(int, maxLines);
+    EmulatorProcess emu({"--variant", "arduino", "--a", "100", "--b", "64", "--inputs", "5"});
+    QVERIFY2(emu.isRunning(), qPrintable(emu.error()));
+    QProcess p;
+    p.setWorkingDirectory(m_dir.path());
+    p.setReadChannel(QProcess::StandardError);  // peeked while it runs, read whole at the end
+    p.start(BROVANT_CLI_PATH, QStringList{"record"} + args + QStringList{"--port", emu.port()});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(p.peek(1 << 16)).contains("Warte auf Auslöser"), 5000);
+    // Long enough for the pre-trigger's samples (one read per sample, two on the Y-t recorder).
+    const int waiting = emu.received().size();
+    emu.waitForReceived(waiting + (args.first() == "yt" ? 2 : 1) * (preLines + 3));
+    QVERIFY(emu.control(change));
+    const Run r = finish(p);
+    QCOMPARE(r.exitCode, 0);
+    const QString kind = args.first() == "yt" ? "TY" : "Bit";
+    QCOMPARE(r.err.mid(1), QStringList({"Warte auf Auslöser …", " " + kind + "-Schreiber gestartet",
+                                         " " + kind + "-Schreiber beendet"}));
+    QStringList lines;
+    QVERIFY(exportLines(r.out, lines));
+    QVERIFY2(lines.size() > preLines + 2 && lines.size() <= maxLines, qPrintable(QString::number(lines.size())));
+    QVERIFY(lines.first().startsWith("0,00\t"));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString rest = i < preLines ? before : after;
+        QVERIFY2(QRegularExpression("^\\d+,\\d\\d" + QRegularExpression::escape(rest) + "$").match(lines[i]).hasMatch(),
+                 qPrintable(QString("%1: %2").arg(i).arg(lines[i])));
+    }
+}
+
+void TstCliRecord::noTriggerWritesNothing()
+{
+    EmulatorProcess emu({"--variant", "arduino", "--a", "120", "--b", "64", "--inputs", "5"});
+    QVERIFY2(emu.isRunning(), qPrintable(emu.error()));
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = record({"yt", "--span", "0", "--trigger", "A<1", "--pretrigger", "50", "--folder", dir.path(),
+                          "--port", emu.port()},
+                         m_dir.path());
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY(clock.elapsed() >= 1000);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err.value(1), QString("Warte auf Auslöser …"));
+    QCOMPARE(r.err.last(), QString("brovant-cli record: kein Auslöser innerhalb von 1 s; nichts aufgezeichnet"));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    // Stopped while it waits: nothing either.
+    const Run stopped = record({"bit", "--trigger", "0=0", "--duration", "0.5", "--port", emu.port()}, m_dir.path());
+    QCOMPARE(stopped.exitCode, 3);
+    QVERIFY(stopped.out.isEmpty());
+    QCOMPARE(stopped.err.last(), QString("brovant-cli record: beendet, bevor der Auslöser kam; nichts aufgezeichnet"));
 }
 
 QTEST_GUILESS_MAIN(TstCliRecord)
