@@ -1,0 +1,99 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class BitRecorder;
+class YtRecorder;
+
+// A recording kept for comparison, or opened from a file: times in seconds and, on the Y-t
+// recorder, inputs A and B in volts (B may be missing: an export of a single channel), on the
+// bit recorder the input byte. The volts are fixed when the run is kept, with the divisor the
+// recording was made with.
+struct Run {
+    enum Kind { Yt, Bits };
+    int id = 0;        // unique in the session; 0 until kept
+    QString name;
+    Kind kind = Yt;
+    bool hasB = true;  // Y-t runs
+    QVector<double> t; // s
+    QVector<double> a; // V; on a bit run the input byte
+    QVector<double> b; // V; empty without B
+
+    int size() const { return int(t.size()); }
+    // Same name, kind and samples (the id is left out).
+    bool sameAs(const Run& other) const;
+};
+
+// The Y-t recorder's counted samples as a run, volts divided by `voltsDivisor`.
+Run YtRunFrom(const YtRecorder& recorder, double voltsDivisor);
+Run BitRunFrom(const BitRecorder& recorder);
+// The value a Y-t channel draws (ytchannel's index) from a run's volts; false where the run has
+// no B and the channel needs it.
+bool RunChannelValue(const Run& run, int channel, int i, double& value);
+
+// The CSV of several runs for a German spreadsheet: UTF-8 with a byte order mark, ';' between
+// cells, decimal comma, CR LF; a header line naming each column with its unit and each group
+// with its run ("Messung 1: t in s;A in V;B in V", bit runs "…: t in s;Eingänge"); the runs side
+// by side, a shorter run's cells empty below its end. Cells with ';', quotes or line breaks are
+// quoted, quotes doubled.
+QByteArray RunsCsv(const QVector<Run>& runs);
+// Written atomically: the previous file stays whole until the new one is complete.
+bool SaveRunsFile(const QString& path, const QVector<Run>& runs);
+
+// Reads runs of `kind` from such a CSV, or from a recorder's own export file (TY.txt, DD.txt:
+// TAB-separated, no header), whose one run is named `fileRunName`. Anything else is refused
+// with the line that failed in `error` ("Zeile 3: …").
+struct RunsRead {
+    QVector<Run> runs;
+    QString error;  // empty when read
+};
+RunsRead ReadRuns(const QByteArray& bytes, Run::Kind kind, const QString& fileRunName);
+RunsRead ReadRunsFile(const QString& path, Run::Kind kind);
+
+// The runs kept for one recorder during the session: each finished recording as "Messung 1",
+// "Messung 2", …, and runs opened from files; ten at most, the oldest dropped for a new one.
+// One of them may be the recorder's current store (the recording just finished); the readout's
+// source is the store or one chosen run.
+class KeptRuns : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxRuns = 10;
+
+    explicit KeptRuns(Run::Kind kind, QObject* parent = nullptr);
+    Run::Kind kind() const { return m_kind; }
+    const QVector<Run>& runs() const { return m_runs; }
+    const Run* find(int id) const;
+    int indexOf(int id) const;
+
+    // A finished recording, named "Messung n" (n counts the session's recordings), which is now
+    // the recorder's store. Returns the status text when an old run had to go, else empty.
+    QString keepRecording(Run run);
+    // Runs opened from a file, added after the kept ones. The same status text.
+    QString addOpened(QVector<Run> runs);
+    bool rename(int id, const QString& name);
+    void remove(int id);
+
+    // The run that is the recorder's store (-1: none; a recording runs or it was deleted).
+    int storeRun() const { return m_storeRun; }
+    // The recorder began a new store: no kept run is it any more.
+    void storeOverwritten();
+    // The run the readout, markers and evaluation use; -1 for the recorder's store.
+    int selected() const { return m_selected; }
+    void select(int id);
+
+signals:
+    void changed();          // runs kept, added, renamed or removed
+    void selectedChanged();
+
+private:
+    QString dropOldest();
+
+    Run::Kind m_kind;
+    QVector<Run> m_runs;
+    int m_recordings = 0;  // "Messung n" so far
+    int m_nextId = 1;
+    int m_storeRun = -1;
+    int m_selected = -1;
+};
