@@ -4,12 +4,15 @@
 # Arduino sketch, so a new source is checked as soon as it exists. A Linux-only header such as
 # <sys/inotify.h> or <grp.h> fails the compile; the POSIX headers that MinGW has but the Windows SDK
 # of an MSVC kit has not are refused by name.
-# Usage: check_windows_syntax.sh COMPILER SOURCE_DIR QT_INCLUDE_DIRS (separated by ':'); JOBS in the
-# environment sets the number of compilers at a time (default: the number of processors).
+# Usage: check_windows_syntax.sh COMPILER SOURCE_DIR QT_INCLUDE_DIRS [LIBRARY_HEADER_DIRS] (lists
+# separated by ':'); a library header folder such as /usr/include/gsl is offered under its own name
+# (<gsl/...>) without the rest of the system's headers. JOBS in the environment sets the number of
+# compilers at a time (default: the number of processors).
 set -uo pipefail
 compiler=$1
 root=$2
 qt_dirs=$3
+library_dirs=${4:-}
 jobs=${JOBS:-$(nproc)}
 
 if ! command -v "$compiler" >/dev/null 2>&1; then
@@ -38,6 +41,14 @@ done < <(find "$root/src" -name '*.h' ! -path '*/sketch/*' -printf '%h\n' | sort
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+if [ -n "$library_dirs" ]; then
+    mkdir "$logs/include"
+    IFS=: read -r -a libs <<<"$library_dirs"
+    for dir in "${libs[@]}"; do
+        ln -s "$dir" "$logs/include/$(basename "$dir")"
+    done
+    flags+=(-isystem "$logs/include")
+fi
 # The flags as the compiler's response file, each in quotes.
 for flag in "${flags[@]}"; do
     flag=${flag//\\/\\\\}

@@ -1,0 +1,90 @@
+#include "datafile.h"
+#include <QList>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum class Separator { Tab, Semicolon, Comma };
+
+Separator SeparatorOf(const QByteArray& line)
+{
+    if (line.contains('\t'))
+        return Separator::Tab;
+    if (line.contains(';'))
+        return Separator::Semicolon;
+    return Separator::Comma;
+}
+
+QList<QByteArray> Cells(const QByteArray& line, Separator sep)
+{
+    QList<QByteArray> cells = line.split(sep == Separator::Tab ? '\t' : sep == Separator::Semicolon ? ';' : ',');
+    for (QByteArray& c : cells) {
+        c = c.trimmed();
+        if (c.size() >= 2 && c.startsWith('"') && c.endsWith('"'))
+            c = c.mid(1, c.size() - 2).trimmed();
+    }
+    return cells;
+}
+
+// A number with a decimal point or, unless commas separate the cells, a decimal comma.
+bool Number(QByteArray cell, Separator sep, double& out)
+{
+    if (sep != Separator::Comma)
+        cell.replace(',', '.');
+    bool ok = false;
+    out = cell.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+}  // namespace
+
+ColumnsRead ReadColumns(const QByteArray& text, int yColumn, double from, double to)
+{
+    ColumnsRead r;
+    const QList<QByteArray> lines = text.split('\n');
+    bool headerAllowed = true;  // only the first line may be a header
+    bool sepKnown = false;      // from the first line of numbers
+    Separator sep = Separator::Tab;
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const int lineNo = i + 1;
+        if (!sepKnown)
+            sep = SeparatorOf(line);
+        const QList<QByteArray> cells = Cells(line, sep);
+        double x = 0, y = 0;
+        const bool xOk = Number(cells.value(0), sep, x);
+        const bool yOk = cells.size() >= yColumn && Number(cells.value(yColumn - 1), sep, y);
+        if (!xOk || !yOk) {
+            // A header names the columns: a first line with a cell of text.
+            const bool text = std::any_of(cells.begin(), cells.end(), [&](const QByteArray& c) {
+                double v;
+                return !c.isEmpty() && !Number(c, sep, v);
+            });
+            if (headerAllowed && text) {
+                headerAllowed = false;
+                continue;
+            }
+            r.badLine = lineNo;
+            if (cells.size() < yColumn || cells.value(yColumn - 1).isEmpty())
+                r.error = QStringLiteral("Zeile %1: Spalte %2 fehlt").arg(lineNo).arg(xOk ? yColumn : 1);
+            else
+                r.error = QStringLiteral("Zeile %1: „%2“ ist keine Zahl")
+                              .arg(lineNo)
+                              .arg(QString::fromUtf8(xOk ? cells.value(yColumn - 1) : cells.value(0)));
+            return r;
+        }
+        headerAllowed = false;
+        sepKnown = true;
+        if (x >= from && x <= to) {
+            r.data.x.push_back(x);
+            r.data.y.push_back(y);
+        }
+    }
+    r.ok = true;
+    return r;
+}

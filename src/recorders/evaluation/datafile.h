@@ -1,0 +1,18 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cmath>
+#include "fitmodels.h"
+
+// Two columns of numbers from a text file: the recorders' export (TAB between cells, decimal
+// comma, CR LF) or CSV (';' or ',' between cells, decimal point or comma with ';', an optional
+// header line). Empty lines are skipped; a line with a cell that is no number fails, named by its
+// line number.
+struct ColumnsRead {
+    bool ok = false;
+    QString error;     // "Zeile 7: „abc“ ist keine Zahl"
+    int badLine = 0;   // 1-based, counting every line of the file
+    FitData data;
+};
+// x from column 1, y from column `yColumn` (1-based); only x in [from, to] is kept.
+ColumnsRead ReadColumns(const QByteArray& text, int yColumn, double from = -INFINITY, double to = INFINITY);
