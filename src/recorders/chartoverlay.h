@@ -40,6 +40,8 @@ public:
     int marker(int n) const { return m_markers[n]; }
     // The text in the top margin: marker 1's values, or the differences between the two.
     QString markerText() const;
+    // Where the readout's values come from (the evaluation reads the same).
+    const ReadoutSource* source() const { return m_source.get(); }
     // What the last mouse move asked to repaint.
     QRegion lastMoveRegion() const { return m_lastMoveRegion; }
 

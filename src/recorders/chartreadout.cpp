@@ -242,6 +242,18 @@ QVector<double> YtReadout::ysOf(int i) const
     return ys;
 }
 
+QVector<ReadoutSource::Curve> YtReadout::curves() const
+{
+    // In the order of ysOf: B in the highlight colour first, then the red curve.
+    const int ch = m_rec->channel();
+    QVector<Curve> c;
+    if (YtDrawsHighlight(ch))
+        c.push_back({QStringLiteral("B"), QStringLiteral("V")});
+    if (YtDrawsRed(ch))
+        c.push_back({YtQuantityName(ch), YtUnit(ch).trimmed()});
+    return c;
+}
+
 QString YtReadout::readoutText(int i) const
 {
     return YtReadoutText(m_rec->samples()[i], m_rec->channel(), m_rec->voltsDivisor()) + SimulatedNote(*m_rec, i);

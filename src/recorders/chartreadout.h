@@ -84,6 +84,14 @@ public:
     virtual QVector<double> ysOf(int i) const = 0;
     virtual QString readoutText(int i) const = 0;
     virtual QString differenceText(int first, int second) const = 0;
+    // The curves of ysOf in the same order, each with its name and unit ("A", "V"), and the
+    // unit of x: what an evaluation of the chart reports.
+    struct Curve {
+        QString name;
+        QString unit;
+    };
+    virtual QVector<Curve> curves() const { return {}; }
+    virtual QString xUnit() const { return timeAxis() ? QStringLiteral("s") : QStringLiteral("V"); }
 };
 
 class YtReadout final : public ReadoutSource {
@@ -96,6 +104,7 @@ public:
     QVector<double> ysOf(int i) const override;
     QString readoutText(int i) const override;
     QString differenceText(int first, int second) const override;
+    QVector<Curve> curves() const override;
 
 private:
     const YtRecorder* m_rec;
@@ -111,6 +120,7 @@ public:
     QVector<double> ysOf(int i) const override;
     QString readoutText(int i) const override;
     QString differenceText(int first, int second) const override;
+    QVector<Curve> curves() const override { return {{QStringLiteral("y"), QStringLiteral("V")}}; }
 
 private:
     const XyRecorder* m_rec;

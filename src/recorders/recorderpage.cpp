@@ -16,7 +16,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QShortcut>
 #include "chartoverlay.h"
+#include "evaluationoverlay.h"
 #include "recorder.h"
 
 namespace {
@@ -189,6 +191,7 @@ void RecorderPage::buildFrame(const QString& prefix)
 
 RecorderPage::~RecorderPage()
 {
+    delete m_evaluation;  // reads the overlay's source
     delete m_overlay;  // before the recorder it reads from, a child of this page too
 }
 
@@ -210,6 +213,19 @@ TDiagramm* RecorderPage::createChart(const QString& name, std::unique_ptr<Readou
         m_overlay->setZoomAllowed(!recorder()->recording());
     });
     return chart;
+}
+
+void RecorderPage::enableEvaluation()
+{
+    m_evaluation = new EvaluationOverlay(chart(), m_overlay, [this] { return recorder()->recording(); });
+    m_menu->addSeparator();
+    m_menu->addMenu(m_evaluation->menu());
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F9), this);  // acts only while the page is shown
+    connect(key, &QShortcut::activated, m_evaluation, &EvaluationOverlay::popupMenu);
+    connect(recorder(), &Recorder::captionChanged, m_evaluation, [this] {
+        if (recorder()->recording())
+            m_evaluation->closeAll();
+    });
 }
 
 void RecorderPage::connectRecorder()

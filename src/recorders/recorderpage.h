@@ -15,6 +15,7 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class ChartOverlay;
+class EvaluationOverlay;
 class ReadoutSource;
 class Recorder;
 
@@ -73,6 +74,9 @@ public:
     virtual Recorder* recorder() const = 0;
     // The readout, markers and zoom over the chart (none before the chart is created).
     ChartOverlay* overlay() const { return m_overlay; }
+    // Statistics, slope, area and fitted curves over the chart (Y-t and X-Y only; none before
+    // the chart is created).
+    EvaluationOverlay* evaluation() const { return m_evaluation; }
 
 protected:
     // Creates the empty chart panel (named `panel`) and the control bar below a splitter.
@@ -96,6 +100,9 @@ protected:
     // Creates the chart in the chart panel, wired to the recorder's repaint, with the overlay
     // that reads values off it from `readout`.
     TDiagramm* createChart(const QString& name, std::unique_ptr<ReadoutSource> readout);
+    // The chart's evaluation: the submenu "Auswertung" below the pop-up menu's items and a
+    // separator, and F9 opening it while the page is shown. Results go when a recording starts.
+    void enableEvaluation();
     // The recorder's status and lost connection reach the window from the start; its caption and
     // table reach the controls once they are built.
     void connectRecorder();
@@ -121,6 +128,7 @@ protected:
     QAction* m_textAction = nullptr;
     QAction* m_pictureAction = nullptr;
     ChartOverlay* m_overlay = nullptr;
+    EvaluationOverlay* m_evaluation = nullptr;
 
 private:
     bool m_built = false;

@@ -131,6 +131,7 @@ void XyPage::setupChart()
     xyDiagram->Canvas().Pen.Width = 1;
     xyDiagram->setCaptionX(QStringLiteral("V"));
     xyDiagram->setCaptionY(QStringLiteral("V"));
+    enableEvaluation();
     if (m_mode3V3)
         setVoltageMode(*m_mode3V3);  // a mode chosen before the chart existed
 }

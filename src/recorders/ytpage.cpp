@@ -83,6 +83,7 @@ void YtPage::setupChart()
     ytDiagram->setXdiv(0);
     ytDiagram->setCaptionX(QStringLiteral("s"));
     ytDiagram->setCaptionY(QStringLiteral("V"));
+    enableEvaluation();
     if (m_mode3V3)
         setVoltageMode(*m_mode3V3);  // a mode chosen before the chart existed
 }
