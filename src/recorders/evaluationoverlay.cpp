@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -186,6 +187,8 @@ QFrame* EvaluationOverlay::makeBox(const EvaluationResult& result, const QColor&
                 return;
             }
     });
+    box->setCursor(Qt::OpenHandCursor);  // a box can be moved off the curve it hides
+    box->installEventFilter(this);
     box->adjustSize();
     return box;
 }
@@ -197,6 +200,12 @@ void EvaluationOverlay::placeBoxes()
     int x = plot.left() + kGap, y = plot.top() + kGap, columnWidth = 0;
     for (Shown& s : m_results) {
         const QSize size = s.box->sizeHint();
+        if (s.moved) {  // where the user put it, kept inside the chart
+            const QRect r(s.box->pos(), size);
+            s.box->setGeometry(r.translated(std::min(0, m_chart->width() - r.right() - 1),
+                                            std::min(0, m_chart->height() - r.bottom() - 1)));
+            continue;
+        }
         if (y > plot.top() + kGap && y + size.height() > plot.bottom()) {
             x += columnWidth + kGap;
             y = plot.top() + kGap;
@@ -258,7 +267,7 @@ QPointF EvaluationOverlay::toPixel(double x, double y) const
 bool EvaluationOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_chart)
-        return false;
+        return dragBox(watched, event);
     if (event->type() == QEvent::Resize) {
         setGeometry(m_chart->rect());
         placeBoxes();
@@ -271,6 +280,43 @@ bool EvaluationOverlay::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+bool EvaluationOverlay::dragBox(QObject* watched, QEvent* event)
+{
+    // A box follows the left button: press on it, move, release.
+    const auto it = std::find_if(m_results.begin(), m_results.end(), [&](const Shown& s) { return s.box == watched; });
+    if (it == m_results.end())
+        return false;
+    const auto* e = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (e->button() != Qt::LeftButton)
+            return false;
+        m_dragOffset = e->position().toPoint();
+        m_dragging = it->box;
+        it->box->setCursor(Qt::ClosedHandCursor);
+        return true;
+    case QEvent::MouseMove: {
+        if (m_dragging != it->box || !(e->buttons() & Qt::LeftButton))
+            return false;
+        const QPoint to = it->box->mapToParent(e->position().toPoint()) - m_dragOffset;
+        const QSize size = it->box->size();
+        it->box->move(std::clamp(to.x(), 0, std::max(0, m_chart->width() - size.width())),
+                      std::clamp(to.y(), 0, std::max(0, m_chart->height() - size.height())));
+        it->moved = true;
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_dragging == it->box) {
+            m_dragging = nullptr;
+            it->box->setCursor(Qt::OpenHandCursor);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void EvaluationOverlay::paintEvent(QPaintEvent*)

@@ -53,6 +53,7 @@ private:
         EvaluationResult result;
         QColor color;
         QFrame* box = nullptr;
+        bool moved = false;  // dragged by the user: placeBoxes leaves it there
     };
     void buildMenu();
     void updateMenu();
@@ -60,6 +61,7 @@ private:
     void placeBoxes();
     QFrame* makeBox(const EvaluationResult& result, const QColor& color);
     QPointF toPixel(double x, double y) const;
+    bool dragBox(QObject* watched, QEvent* event);
 
     QPointer<TDiagramm> m_chart;
     ChartOverlay* m_readout;
@@ -69,4 +71,6 @@ private:
     QAction* m_copyText = nullptr;
     std::vector<Shown> m_results;
     int m_colorIndex = 0;
+    QFrame* m_dragging = nullptr;
+    QPoint m_dragOffset;
 };

@@ -117,6 +117,7 @@ private slots:
     void dischargeBetweenTheMarkersShowsTau();
     void severalResultsEachClosableAndEscClosesAll();
     void resultsSurviveRepaintsAndResizing();
+    void boxMovesOffTheCurve();
     void twoCurvesAskWhich();
     void rangeWithoutMarkers();
     void nothingWhileRecording();
@@ -259,6 +260,31 @@ void TstEvaluationOverlay::resultsSurviveRepaintsAndResizing()
     // A new recording ends them.
     f.record();
     QCOMPARE(f.evaluation->resultCount(), 0);
+}
+
+// A box dragged with the left button stays where it was put, also when the chart is resized;
+// the chart underneath sets no marker.
+void TstEvaluationOverlay::boxMovesOffTheCurve()
+{
+    DischargeFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.record();
+    f.evaluation->evaluate(EvaluationKind::Statistik);
+    f.evaluation->evaluate(EvaluationKind::Flaeche);
+    QFrame* box = f.evaluation->box(0);
+    const QPoint start = box->pos();
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(110, 60), box->mapToGlobal(QPointF(110, 60)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(110, 60));
+    QCOMPARE(box->pos(), start + QPoint(100, 50));
+    QCOMPARE(f.page.overlay()->marker(0), -1);
+    f.page.resize(600, 460);
+    QCoreApplication::processEvents();
+    QCOMPARE(box->pos(), start + QPoint(100, 50));
+    // The box that was not moved keeps its place in the column.
+    QCOMPARE(f.evaluation->box(1)->pos().x(), start.x());
 }
 
 void TstEvaluationOverlay::twoCurvesAskWhich()
