@@ -12,7 +12,7 @@ QString text(ConnectionState::Mode mode, bool lowVoltage)
 }
 
 QString toolTip(ConnectionState::Mode mode, const QString& device, const QString& port, bool lowVoltage,
-                bool portBack)
+                bool portBack, bool portWasGone)
 {
     QStringList lines;
     switch (mode) {
@@ -26,8 +26,10 @@ QString toolTip(ConnectionState::Mode mode, const QString& device, const QString
         lines << QStringLiteral("Das Gerät an %1 antwortet nicht mehr:").arg(port)
               << QStringLiteral("alle Werte seitdem sind simuliert.");
         if (portBack)
-            lines << QStringLiteral("%1 ist wieder da: Enter auf „Ein-/Ausgänge“ oder „Seriell verbinden“ "
-                                    "verbindet erneut.")
+            lines << (portWasGone ? QStringLiteral("%1 ist wieder da: Enter auf „Ein-/Ausgänge“ oder „Seriell verbinden“ "
+                                                   "verbindet erneut.")
+                                  : QStringLiteral("%1 ist noch da: Enter auf „Ein-/Ausgänge“ oder „Seriell verbinden“ "
+                                                   "verbindet erneut."))
                          .arg(port);
         lines << QStringLiteral("Klick: Meldung bestätigen.");
         break;
@@ -69,12 +71,9 @@ ConnectionIndicator::ConnectionIndicator(QWidget* parent) : QLabel(parent)
 
 QSize ConnectionIndicator::sizeHint() const
 {
-    // Wide enough for its longest text at the present voltage scale, so that it keeps its width
-    // when the connection changes and is never cut off.
+    // As wide as the text it shows, never cut off; the status line takes the rest.
     const QFontMetrics fm(font());
-    const bool lowVoltage = ConnectionState::instance().lowVoltage();
-    const int longest = fm.horizontalAdvance(IndicatorLook::text(ConnectionState::Mode::Lost, lowVoltage));
-    return QSize(longest + 2 * fm.averageCharWidth(), fm.height() + 2);
+    return QSize(fm.horizontalAdvance(text()) + 2 * fm.averageCharWidth(), fm.height() + 2);
 }
 
 void ConnectionIndicator::refresh()
@@ -83,7 +82,8 @@ void ConnectionIndicator::refresh()
     setText(IndicatorLook::text(s.mode(), s.lowVoltage()));
     // A tooltip is shown as plain text only when it does not look like markup; port names are
     // shown as they are.
-    const QString tip = IndicatorLook::toolTip(s.mode(), s.deviceName(), s.portName(), s.lowVoltage(), s.portBack());
+    const QString tip =
+        IndicatorLook::toolTip(s.mode(), s.deviceName(), s.portName(), s.lowVoltage(), s.portBack(), s.portWasGone());
     setToolTip(Qt::mightBeRichText(tip) ? QStringLiteral("<qt>") + tip.toHtmlEscaped().replace('\n', QStringLiteral("<br>"))
                                               + QStringLiteral("</qt>")
                                         : tip);
@@ -92,7 +92,7 @@ void ConnectionIndicator::refresh()
     pal.setColor(QPalette::WindowText, IndicatorLook::textColor(s.mode()));
     setPalette(pal);
     setCursor(s.mode() == ConnectionState::Mode::Lost ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    updateGeometry();  // the voltage scale may have changed the width it needs
+    updateGeometry();  // the width follows the text
 }
 
 void ConnectionIndicator::mousePressEvent(QMouseEvent* event)

@@ -7,9 +7,10 @@
 namespace IndicatorLook {
 // The word of the mode, with " · 3,3 V" while the 3.3-V scale is in force.
 QString text(ConnectionState::Mode mode, bool lowVoltage);
-// Device and port, the loss with how to acknowledge it, a returning port, the voltage scale.
+// Device and port, the loss with how to acknowledge it, the lost device's port listed again
+// (`portBack`; `portWasGone`: it had been missing from the list), the voltage scale.
 QString toolTip(ConnectionState::Mode mode, const QString& device, const QString& port, bool lowVoltage,
-                bool portBack);
+                bool portBack, bool portWasGone = true);
 // Each mode has its own colours, the text at least 4.5:1 against its face (lost: red).
 QColor face(ConnectionState::Mode mode);
 QColor textColor(ConnectionState::Mode mode);
@@ -17,7 +18,8 @@ QColor textColor(ConnectionState::Mode mode);
 
 // The status line's connection indicator: always visible beside the status messages, which
 // never overwrite it. It shows the connection state and keeps no copy of it; a click
-// acknowledges a lost connection.
+// acknowledges a lost connection. It is as wide as the text it shows, so that the status line
+// beside it keeps all the room the narrow window has.
 class ConnectionIndicator : public QLabel {
     Q_OBJECT
 public:

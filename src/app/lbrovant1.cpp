@@ -376,8 +376,12 @@ void TForm1::connectConnectionState()
 {
     ConnectionState& state = ConnectionState::instance();
     connect(ioPanel->NoHard, &QPushButton::clicked, &state, &ConnectionState::disconnectedByUser);
-    // After the port list's refresh, which is connected before.
-    connect(TimerCOM, &QTimer::timeout, &state, [this] { ConnectionState::instance().setAvailablePorts(ioPanel->ListBox2); });
+    // After the port list's refresh, which is connected before. A connected device whose port has
+    // gone from the list is lost, whoever reads it or not, and reported as after a failed read.
+    connect(TimerCOM, &QTimer::timeout, this, [this] {
+        if (InterfaceLink::PortsScanned(ioPanel->ListBox2))
+            ioPanel->NoHardClick();
+    });
     connect(&state, &ConnectionState::changed, this, &TForm1::connectionStateChanged);
     connect(ytPage->recorder(), &Recorder::recordingEnded, this,
             [this] { SetStatusReason(ytPage->ytRecorder()->rateText()); });

@@ -35,8 +35,12 @@ QString ConnectionState::modeText(Mode m)
 
 void ConnectionState::setMode(Mode mode, const QString& device, const QString& port)
 {
-    if (mode == Mode::Lost && m_mode != Mode::Lost)
+    if (mode == Mode::Lost && m_mode != Mode::Lost) {
         m_portGone = !m_ports.contains(port);
+        m_scannedSinceLoss = false;  // the list may be up to a second old: the next scan decides
+    }
+    if (mode == Mode::Hardware)
+        m_portListed = m_ports.contains(port);
     const bool differs = mode != m_mode || device != m_device || port != m_port;
     m_mode = mode;
     m_device = device;
@@ -48,7 +52,7 @@ void ConnectionState::setMode(Mode mode, const QString& device, const QString& p
 
 bool ConnectionState::updatePortBack()
 {
-    const bool back = m_mode == Mode::Lost && m_portGone && m_ports.contains(m_port);
+    const bool back = m_mode == Mode::Lost && m_scannedSinceLoss && m_ports.contains(m_port);
     if (back == m_portBack)
         return false;
     m_portBack = back;
@@ -88,10 +92,21 @@ bool ConnectionState::lowVoltage() const
 void ConnectionState::setAvailablePorts(const QStringList& ports)
 {
     m_ports = ports;
-    if (m_mode == Mode::Lost && !m_ports.contains(m_port))
-        m_portGone = true;  // unplugged: its return is what portBack waits for
+    const bool listed = m_ports.contains(m_port);
+    if (m_mode == Mode::Hardware && listed)
+        m_portListed = true;
+    if (m_mode == Mode::Lost) {
+        m_scannedSinceLoss = true;
+        if (!listed)
+            m_portGone = true;  // unplugged: its return is what portBack waits for
+    }
     if (updatePortBack())
         emit changed();
+}
+
+bool ConnectionState::portVanished() const
+{
+    return m_mode == Mode::Hardware && m_portListed && !m_ports.contains(m_port);
 }
 
 void ConnectionState::resetForTest()

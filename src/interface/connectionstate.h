@@ -7,9 +7,10 @@
 // I/O tab and the projector view listen to it and keep no copy of their own.
 //
 // Simulation -> Hardware on a connect that found a device; Hardware -> Lost when a read of the
-// connected device gets no reply (polling, a recording or a program, all through the link);
-// Lost stays until the next connect or until the user acknowledges it; a disconnect by the user
-// goes back to Simulation. Nothing here connects or disconnects the device.
+// connected device gets no reply (polling, a recording or a program, all through the link) or
+// when the port scan no longer lists its port (InterfaceLink::PortsScanned); Lost stays until the
+// next connect or until the user acknowledges it; a disconnect by the user goes back to
+// Simulation. Nothing here connects or disconnects the device.
 class ConnectionState : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +24,16 @@ public:
     // The 3.3-V scale is in force; the voltage scale owns it (TheVoltageScale) and its changes
     // are passed on as changed().
     bool lowVoltage() const;
-    // Lost, and the lost device's port is listed again after a scan without it.
+    // Lost, and a scan since the loss lists the lost device's port: a connect may find the device
+    // again. Also when the port never left the list (a device that hung, or one unplugged and
+    // plugged in again between two scans): connecting anew resets many boards.
     bool portBack() const { return m_portBack; }
+    // The lost device's port was missing from a scan at or since the loss (unplugged); false while
+    // it has been listed throughout.
+    bool portWasGone() const { return m_portGone; }
+    // Hardware, and the connected device's port, listed by an earlier scan, is missing from the
+    // latest one: the device has been unplugged.
+    bool portVanished() const;
 
     static QString modeText(Mode m);  // "Simulation", "Hardware", "Verbindung verloren"
 
@@ -54,6 +63,8 @@ private:
     QString m_device;
     QString m_port;
     bool m_portBack = false;
-    bool m_portGone = false;  // Lost, and a scan since the loss did not list the port
+    bool m_portGone = false;         // Lost, and the port was missing at the loss or from a scan since
+    bool m_scannedSinceLoss = false; // Lost, and a scan came since the loss
+    bool m_portListed = false;       // Hardware, and a scan since the connect (or the one before) listed the port
     QStringList m_ports;
 };

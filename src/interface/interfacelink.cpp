@@ -198,6 +198,17 @@ void WriteAnalogOut(uint8_t value)
     }
 }
 
+bool PortsScanned(const QStringList& ports)
+{
+    ConnectionState& state = ConnectionState::instance();
+    state.setAvailablePorts(ports);
+    if (!state.portVanished())
+        return false;
+    ClosePort();
+    state.deviceLost();
+    return true;
+}
+
 void ResetForTest()
 {
     ClosePort();

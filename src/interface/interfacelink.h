@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include "serialport.h"
 #include "settings.h"
@@ -39,6 +40,13 @@ int32_t ReadInputs();
 int32_t ProbeInputs(int timeoutMs = ReplyTimeoutMs);
 void WriteOutputs(uint8_t value);
 void WriteAnalogOut(uint8_t value);
+
+// The port list of the latest scan (every second), handed on to the connection state. A connected
+// device whose port has disappeared from the list is lost as surely as one that stops answering:
+// the link closes its port and simulates from now on, and the connection state becomes Lost, also
+// when nothing reads the device. True when this scan ended the connection; the caller then
+// reports the disconnect as after a failed read.
+bool PortsScanned(const QStringList& ports);
 
 // The simulated value of a channel at a given tick count (what ReadAnalog returns while simulating).
 int32_t SimulatedAnalog(int32_t channel, uint32_t tick, double factor);

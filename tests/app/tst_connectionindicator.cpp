@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 #include "commands.h"
 #include "connectionindicator.h"
@@ -61,7 +64,28 @@ private slots:
     void coloursHaveContrast();
     void voltageScaleShown();
     void rateInStatusTooltipAtRecordingEnd();
+    void widthOfTheTextItShows();
+    void lossOfAVanishedPortWhileNobodyReads();
+    void hintAfterALateFoundLoss();
 };
+
+namespace {
+// A port the scan lists while it exists: BROVANT_PORTS names a symbolic link to a character
+// device, which the test removes to unplug the device and makes again to plug it in.
+struct PluggedPort {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("ttyPLUG"));
+    PluggedPort() { qputenv("BROVANT_PORTS", path.toLocal8Bit()); }
+    ~PluggedPort() { qunsetenv("BROVANT_PORTS"); }
+    bool plugIn() { return QFile::link(QStringLiteral("/dev/null"), path); }
+    bool unplug() { return QFile::remove(path); }
+};
+
+bool listed(const IoPanel* panel, const QString& port)
+{
+    return !panel->ListBoxCOM->findItems(port, Qt::MatchExactly).isEmpty();
+}
+}  // namespace
 
 void TstConnectionIndicator::statesAsEvents_data()
 {
@@ -254,6 +278,106 @@ void TstConnectionIndicator::rateInStatusTooltipAtRecordingEnd()
     QVERIFY(mean >= 20);  // the span's interval is the least it can be
     w.SetStatus(QStringLiteral(" Programm gestartet"));
     QVERIFY(w.StatusBar1->toolTipText().isEmpty());  // the next message takes it away
+}
+
+// The indicator takes the width of its text, not of its longest one: the status line beside it
+// keeps the rest of the narrow window.
+void TstConnectionIndicator::widthOfTheTextItShows()
+{
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.width(), 441);
+    ConnectionState& s = ConnectionState::instance();
+    auto widths = [&] {
+        QApplication::processEvents();
+        const QFontMetrics fm(w.Indicator->font());
+        const int text = fm.horizontalAdvance(w.Indicator->text());
+        // Never cut, and no wider than its text with a margin of a character on each side.
+        [&] { QVERIFY(text <= w.Indicator->contentsRect().width()); }();
+        [&] { QVERIFY(w.Indicator->width() <= text + 2 * fm.averageCharWidth() + 2); }();
+        return QPair<int, int>(w.Indicator->width(), w.StatusBar1->width());
+    };
+    const auto simulation = widths();
+    s.connectFinished(QStringLiteral("Arduino"), kPort);
+    const auto hardware = widths();
+    s.deviceLost();
+    const auto lost = widths();
+    QVERIFY(simulation.first < lost.first && hardware.first < lost.first);
+    // What the indicator does not take, the status line gets.
+    QCOMPARE(simulation.first + simulation.second, lost.first + lost.second);
+    QVERIFY(hardware.second > lost.second);
+    w.SetStatus(QStringLiteral(" TY-Schreiber gestartet"));
+    s.acknowledge();
+    widths();
+    QCOMPARE(w.StatusBar1->shownText(), QString(" TY-Schreiber gestartet"));
+}
+
+// Connected, on the program tab, nothing reads; the device is unplugged. The port scan, which
+// runs every second anyway, finds the loss: as after a failed read, the link simulates and the
+// status line says so. Plugged in again, the port is offered for Enter.
+void TstConnectionIndicator::lossOfAVanishedPortWhileNobodyReads()
+{
+    PluggedPort port;
+    QVERIFY(port.plugIn());
+    Device device;
+    ScriptedOpener opener(device.dev);
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(listed(w.ioPanel, port.path));
+    w.ioPanel->ListBoxCOM->setCurrentItem(w.ioPanel->ListBoxCOM->findItems(port.path, Qt::MatchExactly).first());
+    w.ioPanel->Button1Click();
+    QCOMPARE(w.Indicator->text(), QString("Hardware"));
+    w.PageControl1->setCurrentIndex(5);
+    QVERIFY(!w.Timer2->isActive() && !w.YTtimer->isActive() && !w.DDTimer->isActive() && !w.xytimer->isActive());
+    QTest::qWait(1200);  // a scan with the port listed
+    QCOMPARE(w.Indicator->text(), QString("Hardware"));
+    const QByteArray before = device.dev->written;
+
+    QVERIFY(port.unplug());
+    QTRY_COMPARE_WITH_TIMEOUT(w.Indicator->text(), QString("Verbindung verloren"), 2500);
+    QVERIFY(!InterfaceLink::IsConnected());
+    QVERIFY(!InterfaceLink::IsPortOpen());
+    QCOMPARE(w.StatusText(), QString(" Verbindung getrennt, Simulation aktiv."));
+    QVERIFY(!w.ioPanel->CheckBoxNeedle->isChecked());
+    QCOMPARE(device.dev->written, before);  // found without a single exchange
+    QVERIFY(!w.Indicator->toolTip().contains("Seriell verbinden"));
+
+    QVERIFY(port.plugIn());
+    QTRY_VERIFY_WITH_TIMEOUT(w.Indicator->toolTip().contains(port.path + " ist wieder da: Enter"), 2500);
+    QCOMPARE(w.ioPanel->ListBoxCOM->currentItem()->text(), port.path);
+    QCOMPARE(w.Indicator->text(), QString("Verbindung verloren"));  // nothing connects by itself
+}
+
+// The device stops answering while its port stays listed (it hung, or was plugged in again before
+// the next scan); a read finds the loss. The next scan that lists the port offers it again.
+void TstConnectionIndicator::hintAfterALateFoundLoss()
+{
+    PluggedPort port;
+    QVERIFY(port.plugIn());
+    Device device;
+    ScriptedOpener opener(device.dev);
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(listed(w.ioPanel, port.path));
+    w.ioPanel->ListBoxCOM->setCurrentItem(w.ioPanel->ListBoxCOM->findItems(port.path, Qt::MatchExactly).first());
+    w.ioPanel->Button1Click();
+    QCOMPARE(w.Indicator->text(), QString("Hardware"));
+    *device.silent = true;
+    QTRY_COMPARE(w.Indicator->text(), QString("Verbindung verloren"));  // the I/O tab's polling read it
+    QVERIFY(!w.Indicator->toolTip().contains("Seriell verbinden"));
+    w.ioPanel->ListBoxCOM->clearSelection();
+    QTRY_VERIFY_WITH_TIMEOUT(w.Indicator->toolTip().contains(port.path + " ist noch da: Enter"), 2500);
+    QCOMPARE(w.ioPanel->ListBoxCOM->selectedItems().size(), 1);
+    QCOMPARE(w.ioPanel->ListBoxCOM->selectedItems().first()->text(), port.path);
+    QVERIFY(w.ioPanel->Button1->isEnabled());
+
+    *device.silent = false;
+    QTest::keyClick(w.ioPanel, Qt::Key_Return);
+    QCOMPARE(w.Indicator->text(), QString("Hardware"));
+    QVERIFY(!w.Indicator->toolTip().contains("noch da"));
 }
 
 QTEST_MAIN(TstConnectionIndicator)

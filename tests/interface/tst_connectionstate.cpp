@@ -62,9 +62,9 @@ struct Bench {
             InterfaceLink::ClosePort();
             s.disconnectedByUser();
         } else if (event == QLatin1String("portListed")) {
-            s.setAvailablePorts({QStringLiteral("/dev/ttyS0"), kPort});
+            InterfaceLink::PortsScanned({QStringLiteral("/dev/ttyS0"), kPort});
         } else if (event == QLatin1String("portGone")) {
-            s.setAvailablePorts({QStringLiteral("/dev/ttyS0")});
+            InterfaceLink::PortsScanned({QStringLiteral("/dev/ttyS0")});
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
         }
@@ -102,41 +102,57 @@ void TstConnectionState::events_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("portBack");
+    QTest::addColumn<bool>("portWasGone");  // checked where the port is back
 
     const QString sim = QStringLiteral("Simulation"), hw = QStringLiteral("Hardware"),
                   lost = QStringLiteral("Verbindung verloren");
-    QTest::newRow("start") << "" << QStringList{} << int(Mode::Simulation) << "" << false;
+    QTest::newRow("start") << "" << QStringList{} << int(Mode::Simulation) << "" << false << true;
     QTest::newRow("reads while simulating change nothing")
-        << "readA readB readInputs writeOutputs" << QStringList{} << int(Mode::Simulation) << "" << false;
-    QTest::newRow("connect") << "connect" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
+        << "readA readB readInputs writeOutputs" << QStringList{} << int(Mode::Simulation) << "" << false << true;
+    QTest::newRow("connect") << "connect" << QStringList{hw} << int(Mode::Hardware) << kPort << false << true;
     QTest::newRow("answered reads stay Hardware")
-        << "connect readA readB readInputs writeOutputs" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
-    QTest::newRow("connect to a silent device") << "silent connect" << QStringList{} << int(Mode::Simulation) << "" << false;
-    QTest::newRow("input A unanswered") << "connect silent readA" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
-    QTest::newRow("input B unanswered") << "connect silent readB" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
-    QTest::newRow("inputs unanswered") << "connect silent readInputs" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+        << "connect readA readB readInputs writeOutputs" << QStringList{hw} << int(Mode::Hardware) << kPort << false << true;
+    QTest::newRow("connect to a silent device") << "silent connect" << QStringList{} << int(Mode::Simulation) << "" << false << true;
+    QTest::newRow("input A unanswered") << "connect silent readA" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false << true;
+    QTest::newRow("input B unanswered") << "connect silent readB" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false << true;
+    QTest::newRow("inputs unanswered") << "connect silent readInputs" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false << true;
     QTest::newRow("lost stays through simulated reads")
-        << "connect silent readA answers readA readB readInputs" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+        << "connect silent readA answers readA readB readInputs" << QStringList{hw, lost} << int(Mode::Lost) << kPort << false << true;
     QTest::newRow("acknowledge") << "connect silent readA acknowledge" << QStringList{hw, lost, sim}
-                                 << int(Mode::Simulation) << "" << false;
-    QTest::newRow("acknowledge without a loss") << "connect acknowledge" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
+                                 << int(Mode::Simulation) << "" << false << true;
+    QTest::newRow("acknowledge without a loss") << "connect acknowledge" << QStringList{hw} << int(Mode::Hardware) << kPort << false << true;
     QTest::newRow("reconnect") << "connect silent readA answers connect" << QStringList{hw, lost, hw}
-                               << int(Mode::Hardware) << kPort << false;
+                               << int(Mode::Hardware) << kPort << false << true;
     QTest::newRow("reconnect to a still silent device") << "connect silent readA connect" << QStringList{hw, lost, sim}
-                                                        << int(Mode::Simulation) << "" << false;
-    QTest::newRow("user disconnects") << "connect disconnect readA" << QStringList{hw, sim} << int(Mode::Simulation) << "" << false;
+                                                        << int(Mode::Simulation) << "" << false << true;
+    QTest::newRow("user disconnects") << "connect disconnect readA" << QStringList{hw, sim} << int(Mode::Simulation) << "" << false << true;
     QTest::newRow("port listed again") << "portListed connect portGone silent readA portListed"
-                                       << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true;
-    QTest::newRow("port never gone is not back") << "portListed connect silent readA portListed"
-                                                 << QStringList{hw, lost} << int(Mode::Lost) << kPort << false;
+                                       << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true << true;
+    // A loss found by a read while the port is listed (a hung device, or one plugged in again
+    // before the next scan): the next scan that lists it offers it again.
+    QTest::newRow("late-found loss, port still listed") << "portListed connect silent readA portListed"
+                                                        << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true << false;
+    QTest::newRow("late-found loss, offered only after a scan") << "portListed connect silent readA"
+                                                               << QStringList{hw, lost} << int(Mode::Lost) << kPort << false << true;
+    // Nobody reads: the scan alone finds the loss.
+    QTest::newRow("port vanishes while connected") << "portListed connect portGone"
+                                                   << QStringList{hw, lost} << int(Mode::Lost) << kPort << false << true;
+    QTest::newRow("vanished port back") << "portListed connect portGone portListed"
+                                        << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true << true;
+    QTest::newRow("vanished after a scan since the connect") << "connect portListed portGone"
+                                                             << QStringList{hw, lost} << int(Mode::Lost) << kPort << false << true;
+    QTest::newRow("a port never listed has not vanished") << "connect portGone portGone"
+                                                          << QStringList{hw} << int(Mode::Hardware) << kPort << false << true;
+    QTest::newRow("reconnect after a vanished port") << "portListed connect portGone portListed connect portListed"
+                                                     << QStringList{hw, lost, lost, hw} << int(Mode::Hardware) << kPort << false << true;
     QTest::newRow("port unplugged and back") << "portListed connect silent readA portGone portListed"
-                                             << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true;
+                                             << QStringList{hw, lost, lost} << int(Mode::Lost) << kPort << true << true;
     QTest::newRow("port gone again") << "connect silent readA portListed portGone" << QStringList{hw, lost, lost, lost}
-                                     << int(Mode::Lost) << kPort << false;
+                                     << int(Mode::Lost) << kPort << false << true;
     QTest::newRow("port listed while connected means nothing")
-        << "connect portListed" << QStringList{hw} << int(Mode::Hardware) << kPort << false;
+        << "connect portListed" << QStringList{hw} << int(Mode::Hardware) << kPort << false << true;
     QTest::newRow("acknowledge ends port back") << "connect silent readA portListed acknowledge"
-                                                << QStringList{hw, lost, lost, sim} << int(Mode::Simulation) << "" << false;
+                                                << QStringList{hw, lost, lost, sim} << int(Mode::Simulation) << "" << false << true;
 }
 
 void TstConnectionState::events()
@@ -146,6 +162,7 @@ void TstConnectionState::events()
     QFETCH(int, mode);
     QFETCH(QString, port);
     QFETCH(bool, portBack);
+    QFETCH(bool, portWasGone);
 
     ConnectionState& s = ConnectionState::instance();
     QStringList modes;
@@ -160,6 +177,8 @@ void TstConnectionState::events()
     QCOMPARE(int(s.mode()), mode);
     QCOMPARE(s.portName(), port);
     QCOMPARE(s.portBack(), portBack);
+    if (portBack)
+        QCOMPARE(s.portWasGone(), portWasGone);
     QCOMPARE(s.deviceName(), s.mode() == Mode::Hardware ? QStringLiteral("Arduino mit Talvex-Script") : QString());
     QCOMPARE(InterfaceLink::IsConnected(), s.mode() == Mode::Hardware);
 }
