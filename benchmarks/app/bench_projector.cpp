@@ -16,6 +16,7 @@ ProjectorValues nextValues(int i)
     v.b = (i * 7) % 256;
     v.inputs = (i * 13) % 256;
     v.outputs = uint8_t(i / 16);
+    v.mode = ConnectionState::Mode::Hardware;  // measured values, the common case in a lesson
     return v;
 }
 }  // namespace

@@ -236,6 +236,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
                                      static_cast<RecorderPage*>(bitPage)})
         connect(page->recorder(), &Recorder::captionChanged, this, &TForm1::updatePolling);
     connect(xyPage, &XyPage::clicked, this, &TForm1::updatePolling);
+    connect(xyPage, &XyPage::rateChanged, this, &TForm1::updatePolling);
     connect(programPage, &ProgramPage::runningChanged, this, &TForm1::updatePolling);
     // The voltage mode rescales the Y-t and X-Y charts.
     connect(ioPanel, &IoPanel::voltageModeChanged, this, [this](bool mode3V3) {
@@ -310,8 +311,8 @@ void TForm1::PageControl1Change()
     // Selected while the window is hidden, the page gets no show event yet; its controls are made now.
     if (PageControl1->currentWidget() == startPage)
         startPage->ensureBuilt();
-    SetTimerEnabled(Timer2, PollingRuns(pollingSituation()));
     switchXyTimer();
+    applyPolling();
     ioPanel->ToggleBoxSet();
     setProgramMenuVisible(index == kProgramTab && programPage->CheckBoxMenu->isChecked());
 }
@@ -432,17 +433,25 @@ PollingSituation TForm1::pollingSituation() const
     s.ioTabShown = PageControl1->currentIndex() == kIoTab;
     s.measurementsStopped = ioPanel->measurementsStopped();
     s.projectorOpen = projectorOpen();
-    // The X-Y cursor reads on its tab as a recording does.
-    s.othersReading = ytPage->recorder()->recording() || bitPage->recorder()->recording() || xyPage->recording()
-                      || PageControl1->currentIndex() == kXyTab || programPage->isRunning();
+    s.recordingOrProgram = ytPage->recorder()->recording() || bitPage->recorder()->recording()
+                           || xyPage->recording() || programPage->isRunning();
+    // The X-Y cursor reads A and B on its tab.
+    s.cursorIntervalMs = PageControl1->currentIndex() == kXyTab && xytimer->isActive() ? xytimer->interval() : 0;
     return s;
+}
+
+void TForm1::applyPolling()
+{
+    const int polled = PolledValues(pollingSituation());
+    ioPanel->setReadsAnalog(polled == 0 || (polled & PollA));
+    SetTimerEnabled(Timer2, polled != 0);
 }
 
 void TForm1::updatePolling()
 {
     // Without the view the window's own rule holds, which only a tab change or "Messungen Stop" applies.
     if (m_projector)
-        SetTimerEnabled(Timer2, PollingRuns(pollingSituation()));
+        applyPolling();
 }
 
 bool TForm1::projectorOpen() const

@@ -80,7 +80,9 @@ private:
     // recorders' sample rate at their end.
     void connectConnectionState();
     void connectionStateChanged();
-    // Timer2 on or off by the polling rule; called whenever a part of the rule changes.
+    // Timer2 on or off, and what it reads, by the polling rule.
+    void applyPolling();
+    // The same while the projector view exists; called whenever a part of the rule changes.
     void updatePolling();
 
     QStringList m_arguments;

@@ -1,26 +1,34 @@
 #include "projectorpicture.h"
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include "canvastext.h"
 #include "interfacelink.h"
 #include "iologic.h"
 #include "latestreads.h"
+#include "projectorpolling.h"
 #include "voltsdivisor.h"
 
 namespace {
-// Shares of the height inside the margin: state line, the two voltages, inputs, outputs.
+// Shares of the height inside the margin: state line, the two voltages, inputs, outputs. For
+// simulated values the state line is higher, at the inputs' and outputs' cost, so that its word
+// is at least a third as high as the digits.
 constexpr double kStateShare = 0.08;
+constexpr double kStateShareSimulated = 0.14;
 constexpr double kVoltShare = 0.26;
 constexpr double kGapShare = 0.02;
 constexpr double kInputsShare = 0.19;
 constexpr double kOutputsShare = 0.17;
+// The state word's capitals against the digits when simulated: a third, and a little to spare.
+constexpr double kStateWordShare = 0.36;
 // A digit fills this share of its voltage row's height (more than a sixth of a 16:9 view); the
 // comma's tail below the base line still fits into the row.
 constexpr double kDigitShare = 0.74;
 
 const QString kVoltTemplate = QStringLiteral("A  0,00 V");  // the widest voltage line
+const QString kScaleGap = QStringLiteral("    ");
 const QString kInputsText = QStringLiteral("Eingänge");
 const QString kOutputsText = QStringLiteral("Ausgänge");
 
@@ -62,9 +70,9 @@ std::array<QRect, 8> placeBits(const QRect& area)
 }
 
 // A lamp (round) or an output place, lit or dark, filling a picture of `d` x `d` logical pixels.
-QImage placePicture(int d, qreal ratio, bool round, bool lit)
+QImage placePicture(int d, qreal ratio, bool round, bool lit, bool stale = false)
 {
-    const QColor on = round ? ProjectorColors::kLampOn : ProjectorColors::kOutputOn;
+    const QColor on = !round ? ProjectorColors::kOutputOn : stale ? ProjectorColors::kStaleLampOn : ProjectorColors::kLampOn;
     QImage image(QSize(d, d) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
@@ -82,14 +90,17 @@ QImage placePicture(int d, qreal ratio, bool round, bool lit)
 }
 
 void drawBits(QPainter& p, const ProjectorLayout& l, const std::array<QRect, 8>& places, int32_t value, bool round,
-              const QRect& dirty)
+              bool stale, const QRect& dirty)
 {
+    using Place = ProjectorLayout::Place;
     for (int bit = 0; bit < 8; ++bit) {
         const QRect& r = places[bit];
         if (!dirty.isNull() && !dirty.intersects(r))
             continue;
         const bool lit = value >= 0 && ((value >> bit) & 1);
-        p.drawImage(r.topLeft(), (*l.places)[(round ? 2 : 0) + (lit ? 1 : 0)]);
+        const Place place = !round ? (lit ? Place::OutputOn : Place::OutputOff)
+                                   : !lit ? Place::LampOff : stale ? Place::LampOnStale : Place::LampOn;
+        p.drawImage(r.topLeft(), (*l.places)[place]);
         l.bit->draw(p, r, Qt::AlignHCenter, QString::number(bit), lit ? ProjectorColors::kOnDigit : ProjectorColors::kOffDigit);
     }
 }
@@ -112,9 +123,14 @@ qreal GlyphPictures::advance(const QString& text) const
     return QFontMetricsF(m_font).horizontalAdvance(text);
 }
 
-const GlyphPictures::Picture& GlyphPictures::picture(QChar c, const QColor& color)
+qreal GlyphPictures::outlineWidth() const
 {
-    const quint64 key = (quint64(color.rgba()) << 16) | c.unicode();
+    return std::max(1.5, m_font.pixelSize() / 24.0);
+}
+
+const GlyphPictures::Picture& GlyphPictures::picture(QChar c, const QColor& color, bool hollow)
+{
+    const quint64 key = (quint64(hollow) << 48) | (quint64(color.rgba()) << 16) | c.unicode();
     auto it = m_pictures.constFind(key);
     if (it != m_pictures.constEnd())
         return *it;
@@ -128,14 +144,25 @@ const GlyphPictures::Picture& GlyphPictures::picture(QChar c, const QColor& colo
     pic.image.fill(Qt::transparent);
     QPainter gp(&pic.image);
     gp.setRenderHint(QPainter::TextAntialiasing, true);
-    gp.setFont(m_font);
-    gp.setPen(color);
-    gp.drawText(-pic.offset, QString(c));
+    if (hollow) {
+        // The outline drawn inside the character only, so that it keeps the solid one's size.
+        QPainterPath path;
+        path.addText(-pic.offset, m_font, QString(c));
+        gp.setRenderHint(QPainter::Antialiasing, true);
+        gp.setClipPath(path);
+        gp.setPen(QPen(color, 2 * outlineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        gp.setBrush(Qt::NoBrush);
+        gp.drawPath(path);
+    } else {
+        gp.setFont(m_font);
+        gp.setPen(color);
+        gp.drawText(-pic.offset, QString(c));
+    }
     gp.end();
     return *m_pictures.insert(key, pic);
 }
 
-void GlyphPictures::draw(QPainter& p, QPointF origin, const QString& text, const QColor& color)
+void GlyphPictures::draw(QPainter& p, QPointF origin, const QString& text, const QColor& color, bool hollow)
 {
     const QFontMetricsF fm(m_font);
     // Whole device pixels, so that a picture is copied and not resampled.
@@ -143,14 +170,15 @@ void GlyphPictures::draw(QPainter& p, QPointF origin, const QString& text, const
     const qreal y = std::round(origin.y() * m_ratio) / m_ratio;
     for (const QChar c : text) {
         if (!c.isSpace()) {
-            const Picture& pic = picture(c, color);
+            const Picture& pic = picture(c, color, hollow);
             p.drawImage(QPointF(std::round((x + pic.offset.x()) * m_ratio) / m_ratio, y + pic.offset.y()), pic.image);
         }
         x += fm.horizontalAdvance(c);
     }
 }
 
-void GlyphPictures::draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, const QColor& color)
+void GlyphPictures::draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, const QColor& color,
+                         bool hollow)
 {
     const qreal width = advance(text);
     qreal x = r.left();
@@ -159,7 +187,7 @@ void GlyphPictures::draw(QPainter& p, const QRect& r, Qt::Alignment align, const
     else if (align & Qt::AlignHCenter)
         x = r.left() + (r.width() - width) / 2;
     const qreal baseline = r.top() + (r.height() + m_ascent - m_descent) / 2;
-    draw(p, QPointF(x, baseline), text, color);
+    draw(p, QPointF(x, baseline), text, color, hollow);
 }
 
 ProjectorValues CurrentProjectorValues()
@@ -172,8 +200,16 @@ ProjectorValues CurrentProjectorValues()
     v.inputs = reads.inputs();
     v.outputs = InterfaceLink::LastOutputs();
     v.mode = state.mode();
-    v.lowVoltage = state.lowVoltage();
+    v.lowVoltage = TheVoltageScale().lowVoltage();
+    v.ageA = ProjectorAgeText(reads.ageMs(LatestReads::A));
+    v.ageB = ProjectorAgeText(reads.ageMs(LatestReads::B));
+    v.ageInputs = ProjectorAgeText(reads.ageMs(LatestReads::Inputs));
     return v;
+}
+
+QString ProjectorStateText(ConnectionState::Mode mode)
+{
+    return mode == ConnectionState::Mode::Simulation ? QStringLiteral("SIMULIERT") : ConnectionState::modeText(mode);
 }
 
 QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage)
@@ -202,42 +238,106 @@ QColor ProjectorColors::forMode(ConnectionState::Mode mode)
     return kSimulation;
 }
 
-ProjectorLayout LayoutProjector(QSize size, qreal ratio)
+QColor ProjectorColors::forValue(ConnectionState::Mode mode, bool stale)
+{
+    if (stale)
+        return kStale;
+    return SimulatedLook(mode) ? forMode(mode) : kText;
+}
+
+ProjectorLayout LayoutProjector(QSize size, qreal ratio, bool simulatedLook)
 {
     ProjectorLayout l;
     l.size = size;
     l.ratio = ratio;
+    l.simulatedLook = simulatedLook;
     const int pad = std::max(2, int(std::lround(std::min(size.width(), size.height()) * 0.025)));
     const QRect inner = QRect(QPoint(0, 0), size).adjusted(pad, pad, -pad, -pad);
+    const double moreState = simulatedLook ? kStateShareSimulated - kStateShare : 0.0;
     int y = inner.top();
-    l.stateRow = takeRow(y, inner, kStateShare);
+    l.stateRow = takeRow(y, inner, kStateShare + moreState);
     l.voltRow[0] = takeRow(y, inner, kVoltShare);
     l.voltRow[1] = takeRow(y, inner, kVoltShare);
     y += int(std::lround(inner.height() * kGapShare));
-    const QRect inputsRow = takeRow(y, inner, kInputsShare);
+    const QRect inputsRow = takeRow(y, inner, kInputsShare - moreState / 2);
     y += int(std::lround(inner.height() * kGapShare));
-    const QRect outputsRow = takeRow(y, inner, kOutputsShare);
+    const QRect outputsRow = takeRow(y, inner, kOutputsShare - moreState / 2);
 
     // The voltages: a digit kDigitShare of the row high, unless the line is then too wide.
     const QFont probe = projectorFont(100, true);
     const double digitPerPixel = QFontMetricsF(probe).tightBoundingRect(QStringLiteral("0")).height() / 100.0;
-    const double voltSize = fitWidth(kVoltTemplate, l.voltRow[0].height() * kDigitShare / digitPerPixel,
-                                     inner.width(), true);
-    l.voltFont = projectorFont(voltSize, true);
-    const QFontMetricsF vm(l.voltFont);
-    // The ink from the top of the digits to the end of the comma's tail, centred in the row.
-    const double digit = vm.tightBoundingRect(QStringLiteral("0")).height();
-    const double tail = std::max(0.0, vm.tightBoundingRect(QStringLiteral(",")).bottom());
-    const int voltLeft = int(std::lround(inner.left() + (inner.width() - vm.horizontalAdvance(kVoltTemplate)) / 2));
-    for (int i = 0; i < 2; ++i) {
-        const double top = l.voltRow[i].top() + (l.voltRow[i].height() - digit - tail) / 2;
-        l.voltOrigin[i] = QPoint(voltLeft, int(std::lround(top + digit)));
-    }
+    const double capPerPixel = QFontMetricsF(probe).tightBoundingRect(QStringLiteral("H")).height() / 100.0;
+    double voltSize = fitWidth(kVoltTemplate, l.voltRow[0].height() * kDigitShare / digitPerPixel, inner.width(), true);
 
-    // The state line: the longest state and the scale side by side.
-    l.stateFont = projectorFont(fitWidth(ConnectionState::modeText(ConnectionState::Mode::Lost) + QStringLiteral("    3,3 V"),
-                                         l.stateRow.height() * 0.7, inner.width(), true),
-                                true);
+    // The state line: the longest state and the scale side by side. Simulated values have the
+    // word as large as a third of the digits; where the width does not allow that, the digits
+    // become smaller instead.
+    const QString stateLine = ConnectionState::modeText(ConnectionState::Mode::Lost) + kScaleGap + QStringLiteral("3,3 V");
+    if (simulatedLook) {
+        const double wanted = std::min(voltSize * digitPerPixel * kStateWordShare / capPerPixel,
+                                       l.stateRow.height() * 0.7);
+        const double stateSize = std::floor(fitWidth(stateLine, wanted, inner.width(), true));
+        l.stateFont = projectorFont(stateSize, true);
+        voltSize = std::min(voltSize, stateSize * capPerPixel / (kStateWordShare * digitPerPixel));
+    } else {
+        l.stateFont = projectorFont(fitWidth(stateLine, l.stateRow.height() * 0.7, inner.width(), true), true);
+    }
+    // The voltage lines, and the age of an old voltage: beside the line in two lines ("vor" above
+    // "8 s"), or below it in one, whichever allows the larger characters; at most half and, where
+    // the view allows, at least 0.3 of the digits' size. Where neither place has that room, the
+    // lines move left, and if need be become smaller, to make it beside them.
+    const QString widestAge = ProjectorWidestAgeText();
+    const QString widestNumber = widestAge.mid(widestAge.indexOf(QLatin1Char(' ')) + 1);
+    const QFontMetricsF probeAge(projectorFont(100, true));
+    const double lineHeightPerPixel = (probeAge.ascent() + probeAge.descent()) / 100.0;
+    const int gap = pad;
+    auto placeVolts = [&](double size, int left) {  // left < 0: centred; returns the age's size
+        l.voltFont = projectorFont(size, true);
+        const QFontMetricsF vm(l.voltFont);
+        // The ink from the top of the digits to the end of the comma's tail, centred in the row.
+        const double digit = vm.tightBoundingRect(QStringLiteral("0")).height();
+        const double tail = std::max(0.0, vm.tightBoundingRect(QStringLiteral(",")).bottom());
+        const double lineWidth = vm.horizontalAdvance(kVoltTemplate);
+        const int voltLeft = left >= 0 ? left : int(std::lround(inner.left() + (inner.width() - lineWidth) / 2));
+        for (int i = 0; i < 2; ++i) {
+            const double top = l.voltRow[i].top() + (l.voltRow[i].height() - digit - tail) / 2;
+            l.voltOrigin[i] = QPoint(voltLeft, int(std::lround(top + digit)));
+        }
+        const double ageMax = size * 0.5;
+        const int besideLeft = int(std::ceil(voltLeft + lineWidth)) + gap;
+        const int besideWidth = inner.right() + 1 - besideLeft;
+        const double besideSize = besideWidth <= 0 ? 0.0
+                                                   : std::min(fitWidth(widestNumber, ageMax, besideWidth, true),
+                                                              l.voltRow[0].height() * 0.8 / (2 * lineHeightPerPixel));
+        const int belowTop = int(std::ceil(tail)) + gap / 2;  // from the base line
+        const int belowHeight = l.voltRow[0].bottom() + 1 - (l.voltOrigin[0].y() + belowTop);
+        const double belowSize = belowHeight <= 0 ? 0.0
+                                                  : std::min(fitWidth(widestAge, ageMax, inner.width(), true),
+                                                             belowHeight / lineHeightPerPixel);
+        l.voltAgeTwoLines = besideSize >= belowSize;
+        for (int i = 0; i < 2; ++i) {
+            if (l.voltAgeTwoLines) {
+                l.voltAgeArea[i] = QRect(besideLeft, l.voltRow[i].top(), std::max(0, besideWidth), l.voltRow[i].height());
+            } else {
+                const int top = l.voltOrigin[i].y() + belowTop;
+                l.voltAgeArea[i] = QRect(inner.left(), top, inner.width(), std::max(0, l.voltRow[i].bottom() + 1 - top));
+            }
+        }
+        return std::max(besideSize, belowSize);
+    };
+    constexpr double kLeastAge = 0.3;
+    double ageSize = placeVolts(voltSize, -1);
+    if (ageSize < voltSize * kLeastAge) {
+        const QFontMetricsF unit(projectorFont(100, true));
+        const double lineAdvance = unit.horizontalAdvance(kVoltTemplate) / 100.0;
+        const double numberAdvance = unit.horizontalAdvance(widestNumber) / 100.0;
+        // Line, gap and the age's column side by side, from the left edge.
+        const double needed = (lineAdvance + kLeastAge * numberAdvance) * voltSize + gap + 2;
+        if (needed > inner.width())
+            voltSize = (inner.width() - gap - 2) / (lineAdvance + kLeastAge * numberAdvance);
+        ageSize = placeVolts(voltSize, std::max(inner.left(), int(std::floor(inner.right() + 1 - std::min<double>(needed, inner.width())))));
+    }
+    l.voltAgeFont = projectorFont(ageSize, true);
 
     // Inputs and outputs: label column, eight places, value column; both rows share the columns.
     const int rowH = std::min(inputsRow.height(), outputsRow.height());
@@ -256,15 +356,25 @@ ProjectorLayout LayoutProjector(QSize size, qreal ratio)
     };
     l.lamps = placeBits(columns(inputsRow, l.inputsLabel, l.inputsValue));
     l.outputs = placeBits(columns(outputsRow, l.outputsLabel, l.outputsValue));
+    // The inputs' age goes below their name, in the name's column.
+    l.inputsAgeFont = projectorFont(fitWidth(widestAge, l.labelFont.pixelSize(), labelW - pad, true), true);
     l.bitFont = projectorFont(std::min(l.lamps[0].height(), l.outputs[0].height()) * 0.55, true);
     l.volt = std::make_shared<GlyphPictures>(l.voltFont, ratio);
     l.state = std::make_shared<GlyphPictures>(l.stateFont, ratio);
     l.label = std::make_shared<GlyphPictures>(l.labelFont, ratio);
     l.value = std::make_shared<GlyphPictures>(l.valueFont, ratio);
     l.bit = std::make_shared<GlyphPictures>(l.bitFont, ratio);
-    l.places = std::make_shared<std::array<QImage, 4>>();
-    for (int i = 0; i < 4; ++i)
-        (*l.places)[i] = placePicture(i >= 2 ? l.lamps[0].width() : l.outputs[0].width(), ratio, i >= 2, i % 2 == 1);
+    l.voltAge = std::make_shared<GlyphPictures>(l.voltAgeFont, ratio);
+    l.inputsAge = std::make_shared<GlyphPictures>(l.inputsAgeFont, ratio);
+    using Place = ProjectorLayout::Place;
+    l.places = std::make_shared<std::array<QImage, Place::PlaceCount>>();
+    auto& places = *l.places;
+    const int outputD = l.outputs[0].width(), lampD = l.lamps[0].width();
+    places[Place::OutputOff] = placePicture(outputD, ratio, false, false);
+    places[Place::OutputOn] = placePicture(outputD, ratio, false, true);
+    places[Place::LampOff] = placePicture(lampD, ratio, true, false);
+    places[Place::LampOn] = placePicture(lampD, ratio, true, true);
+    places[Place::LampOnStale] = placePicture(lampD, ratio, true, true, true);
     return l;
 }
 
@@ -273,60 +383,108 @@ int ProjectorDigitHeight(const ProjectorLayout& layout)
     return int(std::lround(QFontMetricsF(layout.voltFont).tightBoundingRect(QStringLiteral("0")).height()));
 }
 
+int ProjectorStateCapHeight(const ProjectorLayout& layout)
+{
+    return int(std::lround(QFontMetricsF(layout.stateFont).tightBoundingRect(QStringLiteral("H")).height()));
+}
+
+namespace {
+// The age of a voltage in its place: "vor" above the number beside the line, or all of it below.
+void drawVoltAge(QPainter& p, const ProjectorLayout& l, const QRect& area, const QString& age)
+{
+    using namespace ProjectorColors;
+    const int space = age.indexOf(QLatin1Char(' '));
+    if (!l.voltAgeTwoLines || space < 0) {
+        l.voltAge->draw(p, area, l.voltAgeTwoLines ? Qt::AlignLeft : Qt::AlignRight, age, kStale);
+        return;
+    }
+    const QFontMetricsF fm(l.voltAgeFont);
+    const int lineH = int(std::ceil(fm.ascent() + fm.descent()));
+    const int top = area.center().y() - lineH;
+    l.voltAge->draw(p, QRect(area.left(), top, area.width(), lineH), Qt::AlignLeft, age.left(space), kStale);
+    l.voltAge->draw(p, QRect(area.left(), top + lineH, area.width(), lineH), Qt::AlignLeft, age.mid(space + 1), kStale);
+}
+}  // namespace
+
 void PaintProjector(QPainter& p, const ProjectorLayout& l, const ProjectorValues& v, const QRect& dirty)
 {
     using namespace ProjectorColors;
     p.fillRect(dirty.isNull() ? QRect(QPoint(0, 0), l.size) : dirty, kBackground);
     if (!l.volt)
         return;  // a layout that LayoutProjector did not make
+    const bool hollow = SimulatedLook(v.mode);
     if (meets(dirty, l.stateRow)) {
-        l.state->draw(p, l.stateRow, Qt::AlignLeft, ConnectionState::modeText(v.mode), forMode(v.mode));
+        l.state->draw(p, l.stateRow, Qt::AlignLeft, ProjectorStateText(v.mode), forMode(v.mode));
         l.state->draw(p, l.stateRow, Qt::AlignRight, ProjectorScaleText(v.lowVoltage), kScale);
     }
     const int32_t raw[2] = {v.a, v.b};
+    const QString* age[2] = {&v.ageA, &v.ageB};
     for (int i = 0; i < 2; ++i)
         if (meets(dirty, l.voltRow[i])) {
             // Kept inside its row, so that a repaint of the row covers all of it.
             p.save();
             p.setClipRect(l.voltRow[i], Qt::IntersectClip);
-            l.volt->draw(p, l.voltOrigin[i], ProjectorVoltText(QLatin1Char(i == 0 ? 'A' : 'B'), raw[i], v.lowVoltage), kText);
+            l.volt->draw(p, l.voltOrigin[i], ProjectorVoltText(QLatin1Char(i == 0 ? 'A' : 'B'), raw[i], v.lowVoltage),
+                         forValue(v.mode, !age[i]->isEmpty()), hollow);
+            if (!age[i]->isEmpty())
+                drawVoltAge(p, l, l.voltAgeArea[i], *age[i]);
             p.restore();
         }
 
-    if (meets(dirty, l.inputsLabel))
-        l.label->draw(p, l.inputsLabel, Qt::AlignLeft, kInputsText, kLabel);
+    const bool inputsStale = !v.ageInputs.isEmpty();
+    if (meets(dirty, l.inputsLabel)) {
+        if (inputsStale) {
+            // The name in the upper half, its age in the lower.
+            const QRect& r = l.inputsLabel;
+            const int half = r.height() / 2;
+            l.label->draw(p, QRect(r.left(), r.top(), r.width(), half), Qt::AlignLeft, kInputsText, kLabel);
+            l.inputsAge->draw(p, QRect(r.left(), r.top() + half, r.width(), r.height() - half), Qt::AlignLeft,
+                              v.ageInputs, kStale);
+        } else {
+            l.label->draw(p, l.inputsLabel, Qt::AlignLeft, kInputsText, kLabel);
+        }
+    }
     if (meets(dirty, l.outputsLabel))
         l.label->draw(p, l.outputsLabel, Qt::AlignLeft, kOutputsText, kLabel);
     if (meets(dirty, l.inputsValue))
-        l.value->draw(p, l.inputsValue, Qt::AlignRight, ProjectorByteText(v.inputs), kText);
+        l.value->draw(p, l.inputsValue, Qt::AlignRight, ProjectorByteText(v.inputs), forValue(v.mode, inputsStale), hollow);
     if (meets(dirty, l.outputsValue))
         l.value->draw(p, l.outputsValue, Qt::AlignRight, ProjectorByteText(v.outputs), kText);
-    drawBits(p, l, l.lamps, v.inputs, true, dirty);
-    drawBits(p, l, l.outputs, v.outputs, false, dirty);
+    drawBits(p, l, l.lamps, v.inputs, true, inputsStale, dirty);
+    drawBits(p, l, l.outputs, v.outputs, false, false, dirty);
 }
 
 QList<QRect> ProjectorChangedAreas(const ProjectorLayout& l, const ProjectorValues& before, const ProjectorValues& after)
 {
     QList<QRect> areas;
-    if (before.mode != after.mode || before.lowVoltage != after.lowVoltage)
+    if (SimulatedLook(before.mode) != SimulatedLook(after.mode))
+        return {QRect(QPoint(0, 0), l.size)};  // another layout: all of it
+    const bool modeChanged = before.mode != after.mode;  // the values' colour too
+    if (modeChanged || before.lowVoltage != after.lowVoltage)
         areas << l.stateRow;
-    if (before.a != after.a || before.lowVoltage != after.lowVoltage)
+    if (modeChanged || before.a != after.a || before.lowVoltage != after.lowVoltage || before.ageA != after.ageA)
         areas << l.voltRow[0];
-    if (before.b != after.b || before.lowVoltage != after.lowVoltage)
+    if (modeChanged || before.b != after.b || before.lowVoltage != after.lowVoltage || before.ageB != after.ageB)
         areas << l.voltRow[1];
-    auto bits = [&](int32_t was, int32_t now, const std::array<QRect, 8>& places, const QRect& value) {
-        if (was == now)
+    auto bits = [&](int32_t was, int32_t now, bool lookChanged, const std::array<QRect, 8>& places, const QRect& value) {
+        if (was == now && !lookChanged)
             return;
         areas << value;
         for (int bit = 0; bit < 8; ++bit) {
             const bool litBefore = was >= 0 && ((was >> bit) & 1);
             const bool litNow = now >= 0 && ((now >> bit) & 1);
-            if (litBefore != litNow)
+            if (litBefore != litNow || (lookChanged && litNow))
                 areas << places[bit];
         }
     };
-    bits(before.inputs, after.inputs, l.lamps, l.inputsValue);
-    bits(before.outputs, after.outputs, l.outputs, l.outputsValue);
+    if (before.ageInputs != after.ageInputs)
+        areas << l.inputsLabel;
+    // Greyed or not: the byte value and the lit lamps; the mode colours the byte value only.
+    const bool inputsGreyed = before.ageInputs.isEmpty() != after.ageInputs.isEmpty();
+    if (modeChanged)
+        areas << l.inputsValue;
+    bits(before.inputs, after.inputs, inputsGreyed, l.lamps, l.inputsValue);
+    bits(before.outputs, after.outputs, false, l.outputs, l.outputsValue);
     return areas;
 }
 
@@ -336,11 +494,13 @@ QList<ProjectorTextPair> ProjectorTextPairs()
     return {
         {"voltages and byte values", kText, kBackground},
         {"row names", kLabel, kBackground},
-        {"state Simulation", kSimulation, kBackground},
+        {"state Simulation and simulated values", kSimulation, kBackground},
         {"state Hardware", kHardware, kBackground},
-        {"state Verbindung verloren", kLost, kBackground},
+        {"state Verbindung verloren and the values since", kLost, kBackground},
         {"3,3 V", kScale, kBackground},
+        {"old values and their age", kStale, kBackground},
         {"bit number on a lit lamp", kOnDigit, kLampOn},
+        {"bit number on a lamp that was lit when last read", kOnDigit, kStaleLampOn},
         {"bit number on a switched-on output", kOnDigit, kOutputOn},
         {"bit number on a dark lamp or output", kOffDigit, kOff},
     };

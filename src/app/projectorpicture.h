@@ -23,17 +23,29 @@ struct ProjectorValues {
     uint8_t outputs = 0;  // the output byte last written
     ConnectionState::Mode mode = ConnectionState::Mode::Simulation;
     bool lowVoltage = false;  // the 3.3-V scale is in force
+    // How old A, B and the input byte are (ProjectorAgeText): empty while live, else the age or
+    // "—" for a value never read. Such a value is shown greyed with its age.
+    QString ageA, ageB, ageInputs;
 
     bool operator==(const ProjectorValues& o) const
     {
         return a == o.a && b == o.b && inputs == o.inputs && outputs == o.outputs && mode == o.mode
-               && lowVoltage == o.lowVoltage;
+               && lowVoltage == o.lowVoltage && ageA == o.ageA && ageB == o.ageB && ageInputs == o.ageInputs;
     }
     bool operator!=(const ProjectorValues& o) const { return !(*this == o); }
 };
 
-// What the program read last and its connection state, as the view shows them now.
+// What the program read last, how old it is, and the connection state, as the view shows them now.
 ProjectorValues CurrentProjectorValues();
+
+// Values that are not measured (simulated, or simulated since a loss) have a look of their own:
+// hollow digits in the state's colour under a large word, so that nobody takes them for measured.
+inline bool SimulatedLook(ConnectionState::Mode mode)
+{
+    return mode != ConnectionState::Mode::Hardware;
+}
+// The word of the state line: "Hardware", "SIMULIERT" or "Verbindung verloren".
+QString ProjectorStateText(ConnectionState::Mode mode);
 
 // One voltage line: the input's letter, two blanks, the voltage with two decimals and a decimal
 // comma, and the unit: "A  2,35 V". Raw counts become volts as on the I/O tab (÷ 51, or × 3,3 ÷ 255
@@ -59,7 +71,11 @@ const QColor kOff(72, 72, 72);             // a lamp or output that is off
 const QColor kOffRim(150, 150, 150);       // its rim, so that it stands out from the black
 const QColor kOnDigit(0, 0, 0);            // the bit number on a lit lamp or output
 const QColor kOffDigit(255, 255, 255);     // the bit number on one that is off
+const QColor kStale(150, 150, 150);        // a value that is no longer live, and its age
+const QColor kStaleLampOn(160, 160, 120);  // an input that read high when it was last read
 QColor forMode(ConnectionState::Mode mode);
+// The colour of a value: white when measured and live, the state's colour when simulated, grey when old.
+QColor forValue(ConnectionState::Mode mode, bool stale);
 }  // namespace ProjectorColors
 
 // Pictures of single characters in one font, each drawn once per colour and then copied. The
@@ -74,29 +90,35 @@ public:
     qreal advance(const QString& text) const;
     qreal ascent() const { return m_ascent; }
     qreal descent() const { return m_descent; }
-    // Draws `text` with its base line starting at `origin` (logical pixels).
-    void draw(QPainter& p, QPointF origin, const QString& text, const QColor& color);
+    // Draws `text` with its base line starting at `origin` (logical pixels); `hollow` draws only
+    // the outlines of the characters.
+    void draw(QPainter& p, QPointF origin, const QString& text, const QColor& color, bool hollow = false);
     // Draws `text` aligned in `r` (Qt::AlignLeft, AlignRight or AlignHCenter; always centred vertically).
-    void draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, const QColor& color);
+    void draw(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, const QColor& color,
+              bool hollow = false);
+    // The width of an outline drawn by `hollow`.
+    qreal outlineWidth() const;
 
 private:
     struct Picture {
         QImage image;
         QPointF offset;  // top-left of the image from the character's base line origin
     };
-    const Picture& picture(QChar c, const QColor& color);
+    const Picture& picture(QChar c, const QColor& color, bool hollow);
 
     QFont m_font;
     qreal m_ratio = 1.0;
     qreal m_ascent = 0, m_descent = 0;
-    QHash<quint64, Picture> m_pictures;  // key: colour and character
+    QHash<quint64, Picture> m_pictures;  // key: outline or not, colour and character
 };
 
-// Where everything goes in a view of a given size (logical pixels) and pixel ratio. All sizes
-// follow the view.
+// Where everything goes in a view of a given size (logical pixels) and pixel ratio, for measured
+// or for simulated values (SimulatedLook): the latter have a higher state line. All sizes follow
+// the view.
 struct ProjectorLayout {
     QSize size;
     qreal ratio = 1.0;
+    bool simulatedLook = false;
     QRect stateRow;                 // the connection state left, "3,3 V" right
     QRect voltRow[2];               // input A, input B
     QPoint voltOrigin[2];           // base line start of each voltage text (the text is left-aligned
@@ -105,14 +127,23 @@ struct ProjectorLayout {
     std::array<QRect, 8> lamps;     // index = bit number; bit 7 is leftmost, as on the I/O tab
     std::array<QRect, 8> outputs;
     QRect inputsValue, outputsValue;
-    QFont voltFont, stateFont, labelFont, valueFont, bitFont;
+    // Where the age of an old voltage goes: beside the line ("vor" above the number, two lines)
+    // where there is room, else below it (one line, right-aligned).
+    QRect voltAgeArea[2];
+    bool voltAgeTwoLines = true;
+    QFont voltFont, stateFont, labelFont, valueFont, bitFont, voltAgeFont, inputsAgeFont;
     // The characters in those fonts; shared by the copies of one layout, made anew with the next.
-    std::shared_ptr<GlyphPictures> volt, state, label, value, bit;
-    // A lamp and an output place, dark and lit, drawn once: index round * 2 + lit.
-    std::shared_ptr<std::array<QImage, 4>> places;
+    std::shared_ptr<GlyphPictures> volt, state, label, value, bit, voltAge, inputsAge;
+    // A lamp and an output place drawn once: an output dark and lit, a lamp dark, lit, and lit
+    // when last read but old (index Place).
+    enum Place { OutputOff, OutputOn, LampOff, LampOn, LampOnStale, PlaceCount };
+    std::shared_ptr<std::array<QImage, PlaceCount>> places;
 };
 
-ProjectorLayout LayoutProjector(QSize size, qreal ratio = 1.0);
+ProjectorLayout LayoutProjector(QSize size, qreal ratio = 1.0, bool simulatedLook = false);
+
+// The cap height of the state line's font (the height of "SIMULIERT"'s letters), in pixels.
+int ProjectorStateCapHeight(const ProjectorLayout& layout);
 
 // The height of a digit ("0") drawn with the voltage font, in pixels.
 int ProjectorDigitHeight(const ProjectorLayout& layout);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include "latestreads.h"
 
@@ -16,15 +17,28 @@ ProjectorView::ProjectorView(QWidget* parent) : QWidget(parent, Qt::Window)
     setToolTip(QStringLiteral("Großanzeige: F11 oder Esc kehrt zum Hauptfenster zurück, "
                               "ein Doppelklick wechselt zwischen Vollbild und Fenster."));
     m_values = CurrentProjectorValues();
-    m_layout = LayoutProjector(size(), devicePixelRatioF());
+    ensureLayout();
     connect(&LatestReads::instance(), &LatestReads::changed, this, &ProjectorView::refresh);
     connect(&ConnectionState::instance(), &ConnectionState::changed, this, &ProjectorView::refresh);
+    // A quarter of a second: a value turns grey at most that long after its second has passed.
+    m_ageTimer = new QTimer(this);
+    m_ageTimer->setInterval(250);
+    connect(m_ageTimer, &QTimer::timeout, this, &ProjectorView::refresh);
+}
+
+void ProjectorView::ensureLayout()
+{
+    const bool simulated = SimulatedLook(m_values.mode);
+    if (m_layout.size != size() || m_layout.ratio != devicePixelRatioF() || m_layout.simulatedLook != simulated
+        || !m_layout.volt)
+        m_layout = LayoutProjector(size(), devicePixelRatioF(), simulated);
 }
 
 void ProjectorView::open(QScreen* screen)
 {
     m_values = CurrentProjectorValues();
     m_open = true;
+    m_ageTimer->start();
     if (screen) {
         // Placed on the screen first, so that full screen fills that screen and no other.
         setScreen(screen);
@@ -57,6 +71,7 @@ void ProjectorView::refresh()
         return;
     const QList<QRect> areas = ProjectorChangedAreas(m_layout, m_values, now);
     m_values = now;
+    ensureLayout();
     for (const QRect& r : areas)
         update(r);
 }
@@ -64,15 +79,14 @@ void ProjectorView::refresh()
 void ProjectorView::paintEvent(QPaintEvent* event)
 {
     // A move to a screen with another pixel ratio draws the characters anew.
-    if (m_layout.size != size() || m_layout.ratio != devicePixelRatioF())
-        m_layout = LayoutProjector(size(), devicePixelRatioF());
+    ensureLayout();
     QPainter p(this);
     PaintProjector(p, m_layout, m_values, event->rect());
 }
 
 void ProjectorView::resizeEvent(QResizeEvent* event)
 {
-    m_layout = LayoutProjector(size(), devicePixelRatioF());
+    ensureLayout();
     QWidget::resizeEvent(event);
 }
 
@@ -95,5 +109,6 @@ void ProjectorView::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     m_open = false;
+    m_ageTimer->stop();
     emit closed();
 }

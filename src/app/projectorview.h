@@ -3,11 +3,13 @@
 #include "projectorpicture.h"
 
 class QScreen;
+class QTimer;
 
 // The projector view ("Großanzeige"): a window of its own that shows the two voltages, the
 // inputs, the outputs and the connection state as large as it is. It only shows what the link
-// read last and never asks the device itself. F11, Esc or closing it returns to the main window;
-// a double click switches between full screen and a window that can be resized.
+// read last and never asks the device itself (the window's polling reads for it); a value read
+// more than a second ago is shown greyed with its age. F11, Esc or closing it returns to the main
+// window; a double click switches between full screen and a window that can be resized.
 class ProjectorView : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +37,11 @@ protected:
 private:
     // Takes the latest values and repaints the parts that changed.
     void refresh();
+    // The layout for the view's size, pixel ratio and the look of the shown values, when it differs.
+    void ensureLayout();
 
     ProjectorValues m_values;
     ProjectorLayout m_layout;
+    QTimer* m_ageTimer;  // values grow old without a read: their look is checked while open
     bool m_open = false;
 };

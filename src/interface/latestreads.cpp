@@ -1,4 +1,5 @@
 #include "latestreads.h"
+#include "stopwatch.h"
 
 LatestReads& LatestReads::instance()
 {
@@ -6,26 +7,36 @@ LatestReads& LatestReads::instance()
     return reads;
 }
 
-void LatestReads::set(int32_t& field, int32_t value)
+int64_t LatestReads::ageMs(Value v) const
+{
+    if (m_values[v] == kNone)
+        return -1;
+    return int64_t(uint32_t(TickCount() - m_readAt[v]));  // the 32-bit counter may have wrapped
+}
+
+void LatestReads::set(Value v, int32_t value)
 {
     ++m_reads;
-    if (value < 0 || value == field)
-        return;  // a failed read is no value; an unchanged one needs no repaint
-    field = value;
+    if (value < 0)
+        return;  // a failed read is no value
+    m_readAt[v] = TickCount();
+    if (value == m_values[v])
+        return;  // an unchanged one needs no repaint
+    m_values[v] = value;
     emit changed();
 }
 
 void LatestReads::recordAnalog(int32_t channel, int32_t value)
 {
     if (channel == 1)
-        set(m_a, value);
+        set(A, value);
     else if (channel == 2)
-        set(m_b, value);
+        set(B, value);
 }
 
 void LatestReads::recordInputs(int32_t value)
 {
-    set(m_inputs, value);
+    set(Inputs, value);
 }
 
 void LatestReads::outputsChanged()
@@ -35,7 +46,10 @@ void LatestReads::outputsChanged()
 
 void LatestReads::resetForTest()
 {
-    m_a = m_b = m_inputs = kNone;
+    for (int32_t& v : m_values)
+        v = kNone;
+    for (uint32_t& t : m_readAt)
+        t = 0;
     m_reads = 0;
     emit changed();
 }

@@ -223,16 +223,18 @@ void IoPanel::Timer2Timer()
     if (timer && timer->interval() != interval)
         timer->setInterval(interval);  // only on a change, so the timer is not restarted every tick
 
-    const int a = ReadAnalog(1);
-    if (a < 0)
-        NoHardClick();
-    const int b = ReadAnalog(2);
-    if (b < 0)
-        NoHardClick();
-    Anal1->setValue(a);
-    Anal2->setValue(b);
-    Anal1->setCaption(VoltText(RawToVolts(a)));
-    Anal2->setCaption(VoltText(RawToVolts(b)));
+    if (m_readsAnalog) {
+        const int a = ReadAnalog(1);
+        if (a < 0)
+            NoHardClick();
+        const int b = ReadAnalog(2);
+        if (b < 0)
+            NoHardClick();
+        Anal1->setValue(a);
+        Anal2->setValue(b);
+        Anal1->setCaption(VoltText(RawToVolts(a)));
+        Anal2->setCaption(VoltText(RawToVolts(b)));
+    }
 
     const int f = ReadInputs();
     if (f < 0)

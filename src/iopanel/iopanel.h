@@ -57,6 +57,11 @@ public:
     // The window width with the analog-output section hidden.
     int NarrowWidth() const;
     bool measurementsStopped() const;
+    // Whether a polling tick reads A and B (it always reads the inputs). Always on while this tab
+    // is shown; the window switches it off while the tick polls for the projector view on another
+    // tab and another reader (the X-Y cursor) keeps A and B up to date.
+    void setReadsAnalog(bool on) { m_readsAnalog = on; }
+    bool readsAnalog() const { return m_readsAnalog; }
 
     // Controls, reachable for the window and for tests.
     QFrame *Panel1, *Panel2, *Panel3, *PanelIN, *PanelOUT, *PanelAOUT;
@@ -85,4 +90,5 @@ private:
 
     Frame m_frame;
     bool m_syncingToggles = false;
+    bool m_readsAnalog = true;
 };

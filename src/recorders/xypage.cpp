@@ -186,6 +186,7 @@ void XyPage::xytimeChange()
     ensureBuilt();
     m_recorder->setRateIndex(xytime->currentIndex());
     m_recorder->xytimeChange();
+    emit rateChanged();
 }
 
 void XyPage::XYDiagramPainted()

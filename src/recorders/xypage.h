@@ -43,6 +43,8 @@ public:
 signals:
     // The Start/Stop button was clicked (the window then decides whether xytimer runs).
     void clicked();
+    // Another rate was chosen: the cursor reads at another interval.
+    void rateChanged();
 
 protected:
     void buildControls() override;

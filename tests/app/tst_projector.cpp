@@ -1,4 +1,6 @@
+#include <QComboBox>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -18,8 +20,10 @@
 #include "projectorpicture.h"
 #include "projectorpolling.h"
 #include "projectorview.h"
+#include "bitpage.h"
 #include "recorder.h"
 #include "scriptedport.h"
+#include "xypage.h"
 #include "ytpage.h"
 
 namespace {
@@ -30,8 +34,33 @@ QImage picture(QSize size, const ProjectorValues& v)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
-    PaintProjector(p, LayoutProjector(size), v);
+    PaintProjector(p, LayoutProjector(size, 1.0, SimulatedLook(v.mode)), v);
     return image;
+}
+
+// The rows of `area` that hold a pixel differing from the background: the height of the ink there.
+int inkRows(const QImage& image, const QRect& area)
+{
+    int top = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) != ProjectorColors::kBackground) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// Pixels of `area` drawn in exactly `colour`.
+int pixelsOf(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) == colour;
+    return n;
 }
 
 // Rows of the picture in which the columns [left, right) hold a pixel brighter than the
@@ -81,6 +110,12 @@ private slots:
     void voltText();
     void pollingRule_data();
     void pollingRule();
+    void freshnessRule_data();
+    void freshnessRule();
+    void valuesCarryTheirAge();
+    void oldValuesAreGreyWithTheirAge();
+    void simulatedValuesAreUnmistakable_data();
+    void simulatedValuesAreUnmistakable();
     void textContrastAtLeastSevenToOne();
     void digitsScaleWithTheView_data();
     void digitsScaleWithTheView();
@@ -93,6 +128,8 @@ private slots:
     void keysOpenAndClose();
     void entryBesideTheStatusLineOpensIt();
     void pollingFollowsTheViewWhileNothingElseReads();
+    void viewGreysWhatRecordingsAndProgramsLeaveUnread();
+    void viewReadsBesideASlowCursor();
 };
 
 void TstProjector::voltText_data()
@@ -145,8 +182,195 @@ void TstProjector::pollingRule()
     s.ioTabShown = ioTab;
     s.measurementsStopped = stopped;
     s.projectorOpen = view;
-    s.othersReading = others;
+    s.recordingOrProgram = others;
     QCOMPARE(PollingRuns(s), polls);
+    QCOMPARE(PolledValues(s), polls ? int(PollAll) : 0);
+}
+
+// Per value: whether the polling reads it for the view, and how the view labels it at its age.
+void TstProjector::freshnessRule_data()
+{
+    QTest::addColumn<QString>("tab");         // "io", "start", or "xy <cursor interval>"
+    QTest::addColumn<bool>("view");
+    QTest::addColumn<bool>("stopped");        // "Messungen Stop"
+    QTest::addColumn<bool>("recording");      // a recording or a running program
+    QTest::addColumn<int>("value");           // PolledValue
+    QTest::addColumn<int>("ageMs");           // -1: never read
+    QTest::addColumn<bool>("viewReads");
+    QTest::addColumn<QString>("shown");       // empty: live
+
+    QTest::newRow("start tab, view reads A") << "start" << true << false << false << int(PollA) << 40 << true << "";
+    QTest::newRow("I/O tab, view closed") << "io" << false << false << false << int(PollInputs) << 60 << true << "";
+    QTest::newRow("I/O tab beside a recording reads all") << "io" << true << false << true << int(PollB) << 90 << true << "";
+    QTest::newRow("start tab, view closed: nobody reads") << "start" << false << false << false << int(PollA) << 5000 << false << "vor 5 s";
+    QTest::newRow("Y-t recording reads A") << "start" << true << false << true << int(PollA) << 50 << false << "";
+    QTest::newRow("Y-t recording leaves the inputs") << "start" << true << false << true << int(PollInputs) << 10000 << false << "vor 10 s";
+    QTest::newRow("bit recording leaves A") << "start" << true << false << true << int(PollA) << 3000 << false << "vor 3 s";
+    QTest::newRow("program never read B") << "start" << true << false << true << int(PollB) << -1 << false << "—";
+    QTest::newRow("program leaves the inputs a while") << "start" << true << false << true << int(PollInputs) << 125000 << false << "vor 2 min";
+    QTest::newRow("X-Y tab, very slow cursor: view reads A") << "xy 60000" << true << false << false << int(PollA) << 8000 << true << "vor 8 s";
+    QTest::newRow("X-Y tab, cursor each second: view reads B") << "xy 1000" << true << false << false << int(PollB) << 1001 << true << "vor 1 s";
+    QTest::newRow("X-Y tab, fast cursor keeps A") << "xy 100" << true << false << false << int(PollA) << 80 << false << "";
+    QTest::newRow("X-Y tab, fast cursor: view reads the inputs") << "xy 100" << true << false << false << int(PollInputs) << 30 << true << "";
+    QTest::newRow("X-Y recording adds no exchange") << "xy 60000" << true << false << true << int(PollA) << 30000 << false << "vor 30 s";
+    QTest::newRow("Messungen Stop: nothing read, greyed") << "start" << true << true << false << int(PollA) << 1500 << false << "vor 1 s";
+    QTest::newRow("a second old is still live") << "start" << true << true << false << int(PollB) << 1000 << false << "";
+    QTest::newRow("an hour") << "start" << true << true << false << int(PollB) << 7300000 << false << "vor 2 h";
+}
+
+void TstProjector::freshnessRule()
+{
+    QFETCH(QString, tab);
+    QFETCH(bool, view);
+    QFETCH(bool, stopped);
+    QFETCH(bool, recording);
+    QFETCH(int, value);
+    QFETCH(int, ageMs);
+    QFETCH(bool, viewReads);
+    QFETCH(QString, shown);
+    PollingSituation s;
+    s.ioTabShown = tab == QLatin1String("io");
+    if (tab.startsWith(QLatin1String("xy ")))
+        s.cursorIntervalMs = tab.mid(3).toInt();
+    s.projectorOpen = view;
+    s.measurementsStopped = stopped;
+    s.recordingOrProgram = recording;
+    QCOMPARE(bool(PolledValues(s) & value), viewReads);
+    QCOMPARE(ProjectorAgeText(ageMs), shown);
+}
+
+// What the view shows carries the age of each value, from the link's reads.
+void TstProjector::valuesCarryTheirAge()
+{
+    SetTickSource(fixedTick);
+    g_tick = 1000;
+    ProjectorValues v = CurrentProjectorValues();
+    QCOMPARE(v.ageA, QString("—"));
+    QCOMPARE(v.ageInputs, QString("—"));
+    InterfaceLink::ReadAnalog(1);
+    InterfaceLink::ReadInputs();
+    g_tick = 9500;
+    v = CurrentProjectorValues();
+    QCOMPARE(v.ageA, QString("vor 8 s"));
+    QCOMPARE(v.ageB, QString("—"));
+    QCOMPARE(v.ageInputs, QString("vor 8 s"));
+    InterfaceLink::ReadAnalog(2);
+    g_tick = 10400;
+    v = CurrentProjectorValues();
+    QCOMPARE(v.ageB, QString());
+    QCOMPARE(v.ageA, QString("vor 9 s"));
+
+    // A read that gets no reply is no value: the age goes on from the last answer.
+    auto dev = std::make_shared<ScriptedDevice>();
+    dev->respond = [](uint8_t b, const ScriptedLine&) { return b == 211 ? QByteArray(1, char(7)) : QByteArray(); };
+    ScriptedOpener opener(dev);
+    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
+    QCOMPARE(InterfaceLink::ReadInputs(), 7);
+    QCOMPARE(InterfaceLink::ReadAnalog(2), -1);
+    g_tick = 12400;
+    v = CurrentProjectorValues();
+    QCOMPARE(v.ageB, QString("vor 2 s"));
+    QCOMPARE(v.ageInputs, QString("vor 2 s"));
+}
+
+// An old value is drawn grey, with its age beside or below it, in every look and size.
+void TstProjector::oldValuesAreGreyWithTheirAge()
+{
+    for (const QSize size : {QSize(1920, 1080), QSize(1024, 768), QSize(600, 800)}) {
+        for (const ConnectionState::Mode mode : {ConnectionState::Mode::Hardware, ConnectionState::Mode::Simulation}) {
+            const QString where = QStringLiteral("%1x%2 mode %3").arg(size.width()).arg(size.height()).arg(int(mode));
+            ProjectorValues v = sample();
+            v.mode = mode;
+            const ProjectorLayout l = LayoutProjector(size, 1.0, SimulatedLook(mode));
+            const QImage live = picture(size, v);
+            v.ageB = QStringLiteral("vor 59 min");
+            v.ageInputs = QStringLiteral("vor 8 s");
+            const QImage old = picture(size, v);
+            // B grey, A as it was; no grey in A's row.
+            QVERIFY2(pixelsOf(old, l.voltRow[1], ProjectorColors::forValue(mode, false)) == 0, qPrintable(where));
+            // (Anti-aliased white edges hold a few pixels of that grey too.)
+            QVERIFY2(pixelsOf(old, l.voltRow[1], ProjectorColors::kStale) > 20 * pixelsOf(live, l.voltRow[1], ProjectorColors::kStale),
+                     qPrintable(where));
+            QCOMPARE(old.copy(l.voltRow[0]), live.copy(l.voltRow[0]));
+            // The age is inside B's row and clear of the digits.
+            QVERIFY2(l.voltRow[1].contains(l.voltAgeArea[1]), qPrintable(where));
+            const QFontMetrics fm(l.voltFont);
+            const QRect digits(l.voltOrigin[1].x(), l.voltOrigin[1].y() - fm.ascent(),
+                               fm.horizontalAdvance(ProjectorVoltText('B', 255, false)), fm.ascent());
+            QVERIFY2(!l.voltAgeArea[1].intersects(digits), qPrintable(where));
+            QVERIFY2(pixelsOf(old, l.voltAgeArea[1], ProjectorColors::kStale) > 0, qPrintable(where));
+            QVERIFY2(inkRows(old, l.voltAgeArea[1]) >= ProjectorDigitHeight(l) / 5, qPrintable(where));
+            // The inputs: the lit lamps greyed, the age below the row's name.
+            for (int bit = 0; bit < 8; ++bit) {
+                const QColor lamp = old.pixelColor(besideNumber(l.lamps[bit]));
+                QCOMPARE(lamp, ((v.inputs >> bit) & 1) ? ProjectorColors::kStaleLampOn : ProjectorColors::kOff);
+            }
+            QVERIFY2(pixelsOf(old, l.inputsLabel, ProjectorColors::kStale) > 0, qPrintable(where));
+            QVERIFY2(pixelsOf(old, l.inputsValue, ProjectorColors::kStale) > 0, qPrintable(where));
+        }
+    }
+}
+
+void TstProjector::simulatedValuesAreUnmistakable_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("simulated 1920x1080") << QSize(1920, 1080) << int(ConnectionState::Mode::Simulation);
+    QTest::newRow("lost 1920x1080") << QSize(1920, 1080) << int(ConnectionState::Mode::Lost);
+    QTest::newRow("lost 1280x720") << QSize(1280, 720) << int(ConnectionState::Mode::Lost);
+    QTest::newRow("lost 1024x768") << QSize(1024, 768) << int(ConnectionState::Mode::Lost);
+    QTest::newRow("simulated 600x800") << QSize(600, 800) << int(ConnectionState::Mode::Simulation);
+    QTest::newRow("lost 600x800") << QSize(600, 800) << int(ConnectionState::Mode::Lost);
+}
+
+// Not white, hollow, and under a word at least a third as high as the digits; measured values keep
+// their white, solid digits.
+void TstProjector::simulatedValuesAreUnmistakable()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, mode);
+    ProjectorValues measured = sample();
+    measured.mode = ConnectionState::Mode::Hardware;
+    ProjectorValues simulated = measured;
+    simulated.mode = ConnectionState::Mode(mode);
+    const ProjectorLayout lm = LayoutProjector(size, 1.0, false);
+    const ProjectorLayout ls = LayoutProjector(size, 1.0, true);
+    const QImage m = picture(size, measured);
+    const QImage s = picture(size, simulated);
+
+    // Colour: white when measured, the state's colour when not.
+    const QColor stateColour = ProjectorColors::forMode(simulated.mode);
+    QCOMPARE(MostContrastingColour(m, lm.voltRow[0], ProjectorColors::kBackground), ProjectorColors::kText);
+    QCOMPARE(pixelsOf(s, ls.voltRow[0], ProjectorColors::kText), 0);
+    QVERIFY(pixelsOf(s, ls.voltRow[0], stateColour) > 0);
+    // Style: hollow digits leave their insides dark: far less ink for the same text at the same size.
+    const ProjectorLayout sameSize = LayoutProjector(size, 1.0, true);
+    QImage solid(size, QImage::Format_RGB32);
+    solid.fill(Qt::black);
+    {
+        QPainter p(&solid);
+        sameSize.volt->draw(p, sameSize.voltOrigin[0], ProjectorVoltText('A', 120, false), stateColour, false);
+    }
+    const int hollowInk = pixelsOf(s, ls.voltRow[0], stateColour);
+    const int solidInk = pixelsOf(solid, ls.voltRow[0], stateColour);
+    QVERIFY2(hollowInk < solidInk * 0.6, qPrintable(QStringLiteral("%1 of %2").arg(hollowInk).arg(solidInk)));
+    // The word: "SIMULIERT" or "Verbindung verloren", its capitals at least a third of a digit.
+    QCOMPARE(ProjectorStateText(simulated.mode),
+             mode == int(ConnectionState::Mode::Simulation) ? QString("SIMULIERT") : QString("Verbindung verloren"));
+    const QFontMetrics vf(ls.voltFont);
+    const int digitLeft = ls.voltOrigin[0].x() + vf.horizontalAdvance(QStringLiteral("A  "));
+    const int digit = inkHeight(s, digitLeft, digitLeft + vf.horizontalAdvance(QLatin1Char('2')), ls.voltRow[0]);
+    const QFontMetrics sf(ls.stateFont);
+    const int capLeft = ls.stateRow.left();
+    const int capWidth = sf.horizontalAdvance(QStringLiteral("S"));  // "S" and "V" have neither ascender nor descender
+    const int cap = inkHeight(s, capLeft, capLeft + capWidth, ls.stateRow);
+    QVERIFY2(cap * 3 >= digit, qPrintable(QStringLiteral("word %1, digits %2").arg(cap).arg(digit)));
+    QVERIFY(ProjectorStateCapHeight(ls) * 3 >= ProjectorDigitHeight(ls));
+    // Everything still inside the view.
+    QVERIFY(ls.voltOrigin[1].x() >= 0
+            && ls.voltOrigin[1].x() + QFontMetrics(ls.voltFont).horizontalAdvance(ProjectorVoltText('B', 255, false))
+                   <= size.width());
+    QVERIFY(QRect(QPoint(0, 0), size).contains(ls.outputsValue));
 }
 
 void TstProjector::textContrastAtLeastSevenToOne()
@@ -158,7 +382,7 @@ void TstProjector::textContrastAtLeastSevenToOne()
                  qPrintable(QString("%1: %2").arg(pair.what).arg(Contrast(pair.text, pair.background))));
     // The picture itself: the voltage's ink against the background around it.
     const QImage image = picture(QSize(1280, 720), sample());
-    const ProjectorLayout l = LayoutProjector(QSize(1280, 720));
+    const ProjectorLayout l = LayoutProjector(QSize(1280, 720), 1.0, SimulatedLook(sample().mode));
     const QColor face = DominantColour(image, l.voltRow[0]);
     QVERIFY(Contrast(MostContrastingColour(image, l.voltRow[0], face), face) >= 7.0);
 }
@@ -166,15 +390,21 @@ void TstProjector::textContrastAtLeastSevenToOne()
 void TstProjector::digitsScaleWithTheView_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1920x1080") << QSize(1920, 1080);
-    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::addColumn<int>("mode");
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << int(ConnectionState::Mode::Hardware);
+    QTest::newRow("1280x720") << QSize(1280, 720) << int(ConnectionState::Mode::Hardware);
+    QTest::newRow("1920x1080 simulated") << QSize(1920, 1080) << int(ConnectionState::Mode::Simulation);
+    QTest::newRow("1280x720 lost") << QSize(1280, 720) << int(ConnectionState::Mode::Lost);
 }
 
 void TstProjector::digitsScaleWithTheView()
 {
     QFETCH(QSize, size);
-    const QImage image = picture(size, sample());
-    const ProjectorLayout l = LayoutProjector(size);
+    QFETCH(int, mode);
+    ProjectorValues v = sample();
+    v.mode = ConnectionState::Mode(mode);
+    const QImage image = picture(size, v);
+    const ProjectorLayout l = LayoutProjector(size, 1.0, SimulatedLook(v.mode));
     // The ink of the first digit of "A  2,35 V".
     const QFontMetrics fm(l.voltFont);
     const int digitLeft = l.voltOrigin[0].x() + fm.horizontalAdvance(QStringLiteral("A  "));
@@ -192,7 +422,7 @@ void TstProjector::lampsAndOutputsShowTheBits()
     const ProjectorValues v = sample();  // inputs 1010 0101, outputs 0000 1100
     for (const QSize size : {QSize(1920, 1080), QSize(640, 360), QSize(600, 800)}) {
         const QImage image = picture(size, v);
-        const ProjectorLayout l = LayoutProjector(size);
+        const ProjectorLayout l = LayoutProjector(size, 1.0, SimulatedLook(v.mode));
         for (int bit = 0; bit < 8; ++bit) {
             const QColor lamp = image.pixelColor(besideNumber(l.lamps[bit]));
             QCOMPARE(lamp, ((v.inputs >> bit) & 1) ? ProjectorColors::kLampOn : ProjectorColors::kOff);
@@ -215,6 +445,12 @@ void TstProjector::changedAreasCoverEveryChange_data()
     QTest::newRow("output byte") << 4;
     QTest::newRow("lost") << 5;
     QTest::newRow("3,3-V scale") << 6;
+    QTest::newRow("A grows old") << 7;
+    QTest::newRow("inputs grow old") << 8;
+    QTest::newRow("B and inputs read again") << 9;
+    QTest::newRow("inputs a second older") << 10;
+    QTest::newRow("measured from now on") << 11;
+    QTest::newRow("measured, then lost") << 12;
 }
 
 // Drawing only the changed areas over the old picture gives the new picture.
@@ -222,7 +458,6 @@ void TstProjector::changedAreasCoverEveryChange()
 {
     QFETCH(int, field);
     const QSize size(960, 540);
-    const ProjectorLayout l = LayoutProjector(size);
     ProjectorValues before = sample();
     ProjectorValues after = before;
     switch (field) {
@@ -233,7 +468,14 @@ void TstProjector::changedAreasCoverEveryChange()
     case 4: after.outputs = 0xF0; break;
     case 5: after.mode = ConnectionState::Mode::Lost; break;
     case 6: after.lowVoltage = true; break;
+    case 7: after.ageA = QStringLiteral("vor 3 s"); break;
+    case 8: after.ageInputs = QStringLiteral("vor 3 s"); break;
+    case 9: before.ageB = QStringLiteral("vor 3 s"); before.ageInputs = QStringLiteral("—"); break;
+    case 10: after.ageInputs = QStringLiteral("vor 4 s"); before.ageInputs = QStringLiteral("vor 3 s"); break;
+    case 11: after.mode = ConnectionState::Mode::Hardware; break;
+    case 12: before.mode = ConnectionState::Mode::Hardware; after.mode = ConnectionState::Mode::Lost; break;
     }
+    const ProjectorLayout l = LayoutProjector(size, 1.0, SimulatedLook(after.mode));
     QImage image = picture(size, before);
     const QList<QRect> areas = ProjectorChangedAreas(l, before, after);
     QVERIFY(!areas.isEmpty());
@@ -415,9 +657,11 @@ void TstProjector::pollingFollowsTheViewWhileNothingElseReads()
     w.programPage->ButtonRUNClick();
     QVERIFY(w.Timer2->isActive());
 
-    // So does the X-Y tab's cursor; the I/O tab polls beside a recording, as without the view.
+    // The X-Y tab's cursor reads A and B only once a second at "Mittel": the view reads them too.
     w.PageControl1->setCurrentIndex(3);
-    QVERIFY(!w.Timer2->isActive());
+    QVERIFY(w.Timer2->isActive());
+    QVERIFY(w.ioPanel->readsAnalog());
+    // The I/O tab polls beside a recording, as without the view.
     w.PageControl1->setCurrentIndex(1);
     w.ytPage->ButtonYTClick();
     QVERIFY(w.Timer2->isActive());
@@ -431,6 +675,129 @@ void TstProjector::pollingFollowsTheViewWhileNothingElseReads()
     w.ytPage->ButtonYTClick();
     w.ytPage->ButtonYTClick();
     QVERIFY(!w.Timer2->isActive());
+}
+
+// The lesson: beside a recording or a running program the view adds no exchange, and what
+// they do not read turns grey with its age; once they end, the view reads everything again.
+void TstProjector::viewGreysWhatRecordingsAndProgramsLeaveUnread()
+{
+    SetTickSource(fixedTick);
+    g_tick = 1000;
+    TForm1 w;
+    w.TimerCOM->stop();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1->setCurrentIndex(0);
+    w.toggleProjectorView();
+    ProjectorView* view = w.projectorView();
+    auto ages = [view] {
+        const ProjectorValues& v = view->shownValues();
+        return QStringList{v.ageA, v.ageB, v.ageInputs};
+    };
+    const QStringList live{QString(), QString(), QString()};
+    QTRY_COMPARE(ages(), live);
+
+    // A Y-t recording reads A and B, not the inputs.
+    w.ytPage->ButtonYTClick();
+    QVERIFY(!w.Timer2->isActive());
+    g_tick += 8000;
+    w.ytPage->YTtimerTimer();
+    QTRY_COMPARE(ages(), (QStringList{QString(), QString(), "vor 8 s"}));
+    w.ytPage->ButtonYTClick();
+    QVERIFY(w.Timer2->isActive());
+    QTRY_COMPARE(ages(), live);
+
+    // A bit recording reads the inputs only.
+    w.bitPage->ButtonDDClick();
+    QVERIFY(!w.Timer2->isActive());
+    g_tick += 3000;
+    w.bitPage->DDTimerTimer();
+    // (Simulated, the input byte is input A's value: reading it reads A.)
+    QTRY_COMPARE(ages(), (QStringList{QString(), "vor 3 s", QString()}));
+    w.bitPage->ButtonDDClick();
+    QTRY_COMPARE(ages(), live);
+
+    // A program that reads A only, every other step.
+    w.programPage->ListBox1real.lines = {"PROGRAMM", " Wiederhole", " Bis A-Eingang > 300", "ENDE."};
+    w.programPage->ButtonRUNClick();
+    QVERIFY(w.programPage->isRunning());
+    QVERIFY(!w.Timer2->isActive());
+    g_tick += 5000;
+    QTRY_COMPARE(ages(), (QStringList{QString(), "vor 5 s", "vor 5 s"}));
+    // The picture: B grey, A in the simulated look's colour.
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const ProjectorLayout& l = view->pictureLayout();
+    QVERIFY(pixelsOf(shot, l.voltRow[1], ProjectorColors::kStale) > 0);
+    QCOMPARE(pixelsOf(shot, l.voltRow[0], ProjectorColors::kStale), 0);
+    w.programPage->ButtonRUNClick();
+    QVERIFY(!w.programPage->isRunning());
+    QTRY_COMPARE(ages(), live);
+    w.projectorView()->close();
+}
+
+// On the X-Y tab the cursor reads A and B at the chosen rate. Fast enough, it keeps them live and
+// the polling reads only the inputs for the view; slower, the polling reads all three. Either way
+// no value is asked for twice by two streams.
+void TstProjector::viewReadsBesideASlowCursor()
+{
+    auto dev = std::make_shared<ScriptedDevice>();
+    auto valueFollows = std::make_shared<bool>(false);
+    dev->respond = [valueFollows](uint8_t b, const ScriptedLine&) {
+        if (*valueFollows) {
+            *valueFollows = false;
+            return QByteArray();
+        }
+        if (b == 81 || b == 64) {  // dout, aout: a value byte follows
+            *valueFollows = true;
+            return QByteArray();
+        }
+        return QByteArray(1, char(b == 13 ? 3 : 100));  // an Arduino
+    };
+    ScriptedOpener opener(dev);
+    TForm1 w;
+    w.TimerCOM->stop();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ioPanel->ListBoxCOM->addItem(QStringLiteral("ttyXY"));
+    w.ioPanel->ListBoxCOM->setCurrentRow(0);
+    w.ioPanel->Button1Click();
+    QCOMPARE(ConnectionState::instance().mode(), ConnectionState::Mode::Hardware);
+    w.PageControl1->setCurrentIndex(3);
+    w.toggleProjectorView();
+
+    // "Schnell": the cursor every 100 ms.
+    w.xyPage->xytime->setCurrentIndex(1);
+    QCOMPARE(w.xytimer->interval(), 100);
+    QVERIFY(w.Timer2->isActive());
+    QVERIFY(!w.ioPanel->readsAnalog());
+    QSignalSpy cursor(w.xytimer, &QTimer::timeout);
+    QSignalSpy polls(w.Timer2, &QTimer::timeout);
+    dev->written.clear();
+    QTest::qWait(700);
+    QVERIFY(cursor.count() >= 2 && polls.count() >= 2);
+    QCOMPARE(int(dev->written.count(char(60))), cursor.count());  // A only by the cursor
+    QCOMPARE(int(dev->written.count(char(58))), cursor.count());
+    QCOMPARE(int(dev->written.count(char(211))), polls.count());  // the inputs by the polling
+    const ProjectorValues& v = w.projectorView()->shownValues();
+    QVERIFY(v.ageA.isEmpty() && v.ageB.isEmpty() && v.ageInputs.isEmpty());
+
+    // "Sehr Langsam": the cursor once a minute; the polling reads A and B for the view.
+    w.xyPage->xytime->setCurrentIndex(4);
+    QVERIFY(w.Timer2->isActive());
+    QVERIFY(w.ioPanel->readsAnalog());
+    cursor.clear();
+    polls.clear();
+    dev->written.clear();
+    QTest::qWait(500);
+    QCOMPARE(cursor.count(), 0);
+    QVERIFY(polls.count() >= 2);
+    QCOMPARE(int(dev->written.count(char(60))), polls.count());
+    QVERIFY(v.ageA.isEmpty() && v.ageB.isEmpty() && v.ageInputs.isEmpty());
+
+    // Back on the I/O tab the polling reads all three, as always.
+    w.PageControl1->setCurrentIndex(1);
+    QVERIFY(w.ioPanel->readsAnalog());
+    w.projectorView()->close();
 }
 
 QTEST_MAIN(TstProjector)
