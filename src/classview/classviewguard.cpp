@@ -1,0 +1,226 @@
+#include "classviewguard.h"
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+// Refused connections that wait for their answer at once; beyond this a new one is cut at once.
+constexpr int kMaxRefusedWaiting = 64;
+constexpr int kSweepMs = 250;
+
+QByteArray statusLine(int status)
+{
+    switch (status) {
+    case 413: return QByteArrayLiteral("HTTP/1.1 413 Content Too Large\r\n");
+    case 414: return QByteArrayLiteral("HTTP/1.1 414 URI Too Long\r\n");
+    case 431: return QByteArrayLiteral("HTTP/1.1 431 Request Header Fields Too Large\r\n");
+    default: break;
+    }
+    return QByteArrayLiteral("HTTP/1.1 503 Service Unavailable\r\n");
+}
+}  // namespace
+
+ClassViewGuard::ClassViewGuard(const ClassViewLimits& limits, QObject* parent) : QTcpServer(parent), m_limits(limits)
+{
+    m_clock.start();
+    m_sweep.setInterval(kSweepMs);
+    connect(&m_sweep, &QTimer::timeout, this, &ClassViewGuard::sweep);
+}
+
+ClassViewGuard::~ClassViewGuard()
+{
+    // The sockets are children and go with this object; their signals must not reach it then.
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        it.key()->disconnect(this);
+}
+
+const QList<QPair<QByteArray, QByteArray>>& ClassViewGuard::safetyHeaders()
+{
+    // Only the page's own script and style; nothing is cached; types are never guessed; the key
+    // in the address never leaves in a Referer.
+    static const QList<QPair<QByteArray, QByteArray>> headers{
+        {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
+        {QByteArrayLiteral("Content-Security-Policy"),
+         QByteArrayLiteral("default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+                           "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")},
+        {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
+        {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")},
+    };
+    return headers;
+}
+
+QByteArray ClassViewGuard::safetyHeaderLines()
+{
+    QByteArray lines;
+    for (const auto& h : safetyHeaders())
+        lines += h.first + QByteArrayLiteral(": ") + h.second + QByteArrayLiteral("\r\n");
+    return lines;
+}
+
+QString ClassViewGuard::deviceOf(const QTcpSocket* socket)
+{
+    // An IPv4 client on the dual-stack socket is the same device as on an IPv4 one.
+    const QHostAddress peer = socket->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : peer.toString();
+}
+
+void ClassViewGuard::incomingConnection(qintptr handle)
+{
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle)) {
+        delete socket;
+        return;
+    }
+    Connection c;
+    c.device = deviceOf(socket);
+    c.since = m_clock.elapsed();
+    const int open = m_devices.value(c.device, 0);
+    const bool full = (open == 0 && m_devices.size() >= m_limits.maxDevices) || open >= m_limits.maxConnectionsPerDevice;
+    if (full) {
+        int waiting = 0;
+        for (const Connection& other : std::as_const(m_connections))
+            waiting += other.handedOver ? 0 : 1;
+        if (waiting >= kMaxRefusedWaiting) {
+            socket->abort();
+            delete socket;
+            return;
+        }
+        c.refusal = 503;  // answered once its request head is in, never handed over
+    }
+    c.handedOver = !full;
+    m_connections.insert(socket, c);
+    // Connected before QtHttpServer's own slot, so the bytes are counted before it reads them.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { scan(socket); });
+    connect(socket, &QObject::destroyed, this, &ClassViewGuard::forget);
+    if (!m_sweep.isActive())
+        m_sweep.start();
+    if (full) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        return;
+    }
+    if (m_devices[c.device]++ == 0)
+        emit devicesChanged(int(m_devices.size()));
+    addPendingConnection(socket);  // QtHttpServer takes it from here (nextPendingConnection)
+}
+
+void ClassViewGuard::scan(QTcpSocket* socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    Connection& c = *it;
+    if (c.refused) {
+        socket->readAll();  // drained until it is closed
+        return;
+    }
+    // A handed-over connection's bytes stay for QtHttpServer to read; the others are consumed.
+    const qint64 n = socket->bytesAvailable();
+    const QByteArray bytes = c.handedOver ? socket->peek(n) : socket->read(n);
+    for (const char ch : bytes) {
+        switch (c.phase) {
+        case Phase::Line:
+            if (++c.lineBytes > m_limits.maxRequestLine)
+                return refuse(socket, 414);
+            if (ch == '\n')
+                c.phase = Phase::Headers;
+            break;
+        case Phase::Headers:
+            if (++c.headerBytes > m_limits.maxHeaders)
+                return refuse(socket, 431);
+            if (ch == '\n') {
+                if (c.currentLine == 0)
+                    c.phase = Phase::Body;  // the empty line ends the head
+                c.currentLine = 0;
+            } else if (ch != '\r') {
+                ++c.currentLine;
+            }
+            break;
+        case Phase::Body:
+            if (++c.bodyBytes > m_limits.maxBody)
+                return refuse(socket, 413);
+            break;
+        }
+    }
+    if (c.refusal != 0 && c.phase == Phase::Body)
+        refuse(socket, c.refusal);
+}
+
+void ClassViewGuard::refuse(QTcpSocket* socket, int status)
+{
+    Connection& c = m_connections[socket];
+    c.refused = true;
+    c.since = m_clock.elapsed();  // the linger time begins
+    if (c.handedOver && m_httpServer)
+        QObject::disconnect(socket, &QIODevice::readyRead, m_httpServer, nullptr);
+    socket->readAll();
+    socket->write(statusLine(status) + safetyHeaderLines()
+                  + QByteArrayLiteral("Content-Length: 0\r\nConnection: close\r\n\r\n"));
+}
+
+void ClassViewGuard::requestCompleted(QTcpSocket* socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->since = m_clock.elapsed();
+    it->phase = Phase::Line;
+    it->lineBytes = it->headerBytes = it->bodyBytes = it->currentLine = 0;
+}
+
+void ClassViewGuard::forget(QObject* socket)
+{
+    const auto it = m_connections.find(static_cast<QTcpSocket*>(socket));
+    if (it == m_connections.end())
+        return;
+    const Connection c = *it;
+    m_connections.erase(it);
+    if (c.handedOver) {
+        const auto d = m_devices.find(c.device);
+        if (d != m_devices.end() && --*d <= 0) {
+            m_devices.erase(d);
+            emit devicesChanged(int(m_devices.size()));
+        }
+    }
+    if (m_connections.isEmpty())
+        m_sweep.stop();
+}
+
+void ClassViewGuard::sweep()
+{
+    const qint64 now = m_clock.elapsed();
+    const QList<QTcpSocket*> sockets = m_connections.keys();
+    for (QTcpSocket* socket : sockets) {
+        const Connection c = m_connections.value(socket);
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            // Closed, and possibly cut off from QtHttpServer's clean-up (it drops a connection it
+            // cannot parse): deleted here; deleteLater twice is harmless.
+            socket->deleteLater();
+            continue;
+        }
+        const qint64 age = now - c.since;
+        if (c.refused) {
+            if (age >= m_limits.refusalLingerMs) {
+                if (socket->bytesToWrite() > 0)
+                    socket->abort();
+                else
+                    socket->disconnectFromHost();
+            }
+        } else if (c.refusal != 0) {
+            if (age >= m_limits.refusalLingerMs)
+                refuse(socket, c.refusal);  // its head did not come in time
+        } else if (age >= m_limits.idleMs) {
+            if (socket->bytesToWrite() > 0)
+                socket->abort();
+            else
+                socket->disconnectFromHost();
+        }
+    }
+}
+
+void ClassViewGuard::closeAll()
+{
+    const QList<QTcpSocket*> sockets = m_connections.keys();
+    for (QTcpSocket* socket : sockets)
+        socket->abort();
+}

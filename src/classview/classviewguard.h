@@ -1,0 +1,84 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTimer>
+
+class QTcpSocket;
+
+// The limits of the class view's server.
+struct ClassViewLimits {
+    int maxRequestLine = 8 * 1024;   // bytes up to the end of the request line
+    int maxHeaders = 16 * 1024;      // bytes of the header lines after it
+    int maxBody = 4 * 1024;          // bytes after the header block until the request is answered
+    int idleMs = 10000;              // a connection without a complete request for this long is closed
+    int maxDevices = 60;             // client addresses with open connections at once
+    int maxConnectionsPerDevice = 8; // a browser opens up to six to one server
+    int refusalLingerMs = 1000;      // a refused connection is drained this long, then closed
+};
+
+// The listening socket of the class view's server, with the limits QtHttpServer does not offer
+// itself. Every accepted connection passes through here before QtHttpServer sees it:
+// - devices: a connection from a new client address beyond maxDevices, or beyond
+//   maxConnectionsPerDevice from one address, is never handed over; it gets 503 once its request
+//   head has arrived (or after the linger time) and is closed;
+// - sizes: each connection's bytes are counted as they arrive, in a slot connected before
+//   QtHttpServer's, so QtHttpServer never buffers more than the limits allow: a request line over
+//   maxRequestLine gets 414, a header block over maxHeaders 431, a body over maxBody 413; the
+//   connection is then taken away from QtHttpServer, drained briefly and closed;
+// - time: a connection whose last complete request (or its accept) is older than idleMs is
+//   closed, whether it sent nothing or only part of a request.
+// The counts restart at every complete request (requestCompleted, called by the server).
+class ClassViewGuard : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit ClassViewGuard(const ClassViewLimits& limits, QObject* parent = nullptr);
+    ~ClassViewGuard() override;
+
+    // The object whose readyRead connections are cut when a connection is refused (the HTTP server).
+    void setHttpServer(QObject* server) { m_httpServer = server; }
+    // A complete request arrived on `socket`: its counts restart and its idle time begins anew.
+    void requestCompleted(QTcpSocket* socket);
+
+    int deviceCount() const { return int(m_devices.size()); }
+    int connectionCount() const { return int(m_connections.size()); }
+    // Closes every connection at once (the view is switched off).
+    void closeAll();
+
+    // The headers every answer carries, refusals included.
+    static const QList<QPair<QByteArray, QByteArray>>& safetyHeaders();
+    static QByteArray safetyHeaderLines();  // the same as "name: value" lines with CR LF
+
+signals:
+    void devicesChanged(int devices);
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    enum class Phase { Line, Headers, Body };
+    struct Connection {
+        QString device;
+        qint64 since = 0;  // accept or last complete request, on m_clock
+        Phase phase = Phase::Line;
+        int lineBytes = 0, headerBytes = 0, bodyBytes = 0;
+        int currentLine = 0;  // bytes of the header line being read, CR not counted
+        bool refused = false;
+        int refusal = 0;      // the status to send once the head is complete (503), or 0
+        bool handedOver = false;
+    };
+
+    void scan(QTcpSocket* socket);
+    void refuse(QTcpSocket* socket, int status);
+    void forget(QObject* socket);
+    void sweep();
+    static QString deviceOf(const QTcpSocket* socket);
+
+    ClassViewLimits m_limits;
+    QPointer<QObject> m_httpServer;
+    QHash<QTcpSocket*, Connection> m_connections;
+    QHash<QString, int> m_devices;  // open, handed-over connections per client address
+    QElapsedTimer m_clock;
+    QTimer m_sweep;
+};

@@ -1,0 +1,232 @@
+#include "classviewsource.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include "bitrecorder.h"
+#include "connectionstate.h"
+#include "interfacelink.h"
+#include "latestreads.h"
+#include "recordertables.h"
+#include "voltsdivisor.h"
+#include "xyrecorder.h"
+#include "ytrecorder.h"
+
+namespace {
+// The volts of a recording: raw counts divided by the divisor it was recorded with.
+double recordingDivisor(const Recorder&)
+{
+    return VoltsDivisor();
+}
+
+// Four decimals are more than the chart can show and keep the answers short.
+double rounded(double v)
+{
+    return std::round(v * 1e4) / 1e4;
+}
+
+QJsonValue byteOrNull(int32_t v)
+{
+    return v < 0 ? QJsonValue() : QJsonValue(v);
+}
+
+QString kindName(ClassViewSource::Kind kind)
+{
+    switch (kind) {
+    case ClassViewSource::Kind::Yt: return QStringLiteral("yt");
+    case ClassViewSource::Kind::Xy: return QStringLiteral("xy");
+    case ClassViewSource::Kind::Bit: return QStringLiteral("bit");
+    case ClassViewSource::Kind::None: break;
+    }
+    return {};
+}
+}  // namespace
+
+QString ClassViewVolts(int32_t raw, double voltsDivisor)
+{
+    return raw < 0 ? QString() : VoltText(raw / voltsDivisor);
+}
+
+ClassViewSource::ClassViewSource(YtRecorder* yt, XyRecorder* xy, BitRecorder* bit, QObject* parent)
+    : QObject(parent), m_yt(yt), m_xy(xy), m_bit(bit)
+{
+    // The recorder started last is the one shown, from its start on.
+    const auto watch = [this](Recorder* r, Kind kind) {
+        connect(r, &Recorder::captionChanged, this, [this, kind](const QString& caption) {
+            if (caption == Recorder::kStop)
+                started(kind);
+        });
+    };
+    watch(m_yt, Kind::Yt);
+    watch(m_xy, Kind::Xy);
+    watch(m_bit, Kind::Bit);
+}
+
+void ClassViewSource::started(Kind kind)
+{
+    m_kind = kind;
+    ++m_recording;
+}
+
+const Recorder* ClassViewSource::recorder() const
+{
+    switch (m_kind) {
+    case Kind::Yt: return m_yt;
+    case Kind::Xy: return m_xy;
+    case Kind::Bit: return m_bit;
+    case Kind::None: break;
+    }
+    return nullptr;
+}
+
+ClassViewSource::Axes ClassViewSource::axesOf(Kind kind) const
+{
+    if (m_axes) {
+        if (const std::optional<Axes> shown = m_axes(kind))
+            return *shown;
+    }
+    Axes a;
+    const double vd = recorder() ? recordingDivisor(*recorder()) : VoltsDivisor();
+    if (kind == Kind::Yt || kind == Kind::Bit) {
+        const SpanRecorder* r = kind == Kind::Yt ? static_cast<const SpanRecorder*>(m_yt) : m_bit;
+        const TimeSpan& span = TimeSpanAt(r->spanIndex());
+        a.xmax = span.spanMs / 1000;
+        a.xdiv = span.xStep;
+        a.captionX = QStringLiteral("s");
+    }
+    if (kind == Kind::Yt) {
+        const AxisRange y = YtChannelAxis(m_yt->channel(), vd);
+        a.ymin = y.min;
+        a.ymax = y.max;
+        a.captionY = m_yt->channel() == ChAtimesB ? QStringLiteral("V²") : QStringLiteral("V");
+    } else if (kind == Kind::Bit) {
+        a.ymax = 8;
+        a.ydiv = 1;
+        a.captionY = QStringLiteral("Bit");
+    } else if (kind == Kind::Xy) {
+        const AxisRange x = XyQuantityAxis(m_xy->quantityX(), vd), y = XyQuantityAxis(m_xy->quantityY(), vd);
+        a.xmin = x.min;
+        a.xmax = x.max;
+        a.ymin = y.min;
+        a.ymax = y.max;
+        a.captionX = a.captionY = QStringLiteral("V");
+    }
+    return a;
+}
+
+QString ClassViewSource::seriesId() const
+{
+    const Recorder* r = recorder();
+    if (!r)
+        return {};
+    // What changes the drawn values of the samples already sent.
+    const qint64 scale = std::llround(recordingDivisor(*r) * 1000.0);
+    QString view;
+    switch (m_kind) {
+    case Kind::Yt: view = QString::number(m_yt->channel()); break;
+    case Kind::Xy: view = QStringLiteral("%1.%2").arg(m_xy->quantityX()).arg(m_xy->quantityY()); break;
+    default: view = QStringLiteral("0"); break;
+    }
+    return QStringLiteral("%1-%2-%3-%4").arg(m_recording).arg(kindName(m_kind), view).arg(scale);
+}
+
+QByteArray ClassViewSource::stateJson(const QString& series, int from) const
+{
+    const LatestReads& reads = LatestReads::instance();
+    const ConnectionState& state = ConnectionState::instance();
+    const double vd = VoltsDivisor();
+    QJsonObject live;
+    const QString a = ClassViewVolts(reads.analogA(), vd), b = ClassViewVolts(reads.analogB(), vd);
+    live.insert(QStringLiteral("a"), a.isEmpty() ? QJsonValue() : QJsonValue(a));
+    live.insert(QStringLiteral("b"), b.isEmpty() ? QJsonValue() : QJsonValue(b));
+    live.insert(QStringLiteral("ein"), byteOrNull(reads.inputs()));
+    live.insert(QStringLiteral("aus"), int(InterfaceLink::LastOutputs()));
+    live.insert(QStringLiteral("zustand"), ConnectionState::modeText(state.mode()));
+    live.insert(QStringLiteral("skala"), state.lowVoltage() ? QStringLiteral("3,3 V") : QString());
+
+    const Recorder* r = recorder();
+    if (!r) {
+        live.insert(QStringLiteral("aufnahme"), QJsonValue());
+        return QJsonDocument(live).toJson(QJsonDocument::Compact);
+    }
+    const double rvd = recordingDivisor(*r);
+    const QString id = seriesId();
+    const int count = r->count();
+    int first = series == id ? std::clamp(from, 0, count) : 0;
+    const int last = std::min(count, first + kMaxSamplesPerAnswer);
+
+    QJsonObject rec;
+    rec.insert(QStringLiteral("serie"), id);
+    rec.insert(QStringLiteral("art"), kindName(m_kind));
+    rec.insert(QStringLiteral("laeuft"), r->recording());
+    rec.insert(QStringLiteral("ab"), first);
+    rec.insert(QStringLiteral("anzahl"), count);
+    rec.insert(QStringLiteral("mehr"), last < count);
+    const Axes ax = axesOf(m_kind);
+    rec.insert(QStringLiteral("achsen"), QJsonObject{{QStringLiteral("xmin"), ax.xmin},
+                                                     {QStringLiteral("xmax"), ax.xmax},
+                                                     {QStringLiteral("xdiv"), ax.xdiv},
+                                                     {QStringLiteral("ymin"), ax.ymin},
+                                                     {QStringLiteral("ymax"), ax.ymax},
+                                                     {QStringLiteral("ydiv"), ax.ydiv},
+                                                     {QStringLiteral("xtitel"), ax.captionX},
+                                                     {QStringLiteral("ytitel"), ax.captionY}});
+    QJsonArray values;
+    switch (m_kind) {
+    case Kind::Yt: {
+        const int ch = m_yt->channel();
+        const bool red = YtDrawsRed(ch), high = YtDrawsHighlight(ch);
+        rec.insert(QStringLiteral("titel"), QStringLiteral("TY-Schreiber: ") + YtChannelItems().value(ch));
+        for (int i = first; i < last; ++i) {
+            const YtRecorder::YTSample& s = m_yt->samples()[i];
+            values.append(QJsonArray{s.Time / 1000.0, red ? QJsonValue(rounded(YtChannelVolts(ch, s.A, s.B, rvd))) : QJsonValue(),
+                                     high ? QJsonValue(rounded(s.B / rvd)) : QJsonValue()});
+        }
+        break;
+    }
+    case Kind::Xy: {
+        const QStringList q = XyQuantityItems();
+        rec.insert(QStringLiteral("titel"), QStringLiteral("XY-Schreiber: ") + q.value(m_xy->quantityY())
+                                                 + QStringLiteral(" über ") + q.value(m_xy->quantityX()));
+        for (int i = first; i < last; ++i) {
+            const XyRecorder::XYPoint& p = m_xy->points()[i];
+            values.append(QJsonArray{rounded(p.X / rvd), rounded(p.Y / rvd)});
+        }
+        break;
+    }
+    case Kind::Bit:
+        rec.insert(QStringLiteral("titel"), QStringLiteral("Bit-Schreiber"));
+        for (int i = first; i < last; ++i) {
+            const BitRecorder::DDSample& s = m_bit->samples()[i];
+            values.append(QJsonArray{s.Time / 1000.0, int(s.Inputs)});
+        }
+        break;
+    case Kind::None: break;
+    }
+    rec.insert(QStringLiteral("werte"), values);
+    // Where the device was lost: from which sample on the values are simulated, and the moment
+    // of the loss on the recording's clock (s).
+    QJsonArray lost;
+    for (const SimulatedStretches::Stretch& s : r->simulatedStretches().stretches())
+        lost.append(QJsonArray{s.from, s.to, s.lostAtMs / 1000.0});
+    rec.insert(QStringLiteral("verloren"), lost);
+    rec.insert(QStringLiteral("trigger"), QJsonValue());
+    rec.insert(QStringLiteral("daten"), !downloadName().isEmpty());
+    live.insert(QStringLiteral("aufnahme"), rec);
+    return QJsonDocument(live).toJson(QJsonDocument::Compact);
+}
+
+QString ClassViewSource::downloadName() const
+{
+    const Recorder* r = recorder();
+    if (!r || r->recording() || r->count() == 0)
+        return {};
+    return r->fileName();
+}
+
+QString ClassViewSource::downloadText() const
+{
+    if (downloadName().isEmpty())
+        return {};
+    return recorder()->exportText();
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Recorder;
+class YtRecorder;
+class XyRecorder;
+class BitRecorder;
+
+// What the class view's page shows, taken from what the program holds anyway: the link's latest
+// reads, the output byte, the connection state and the recorders' stores. It never reads the
+// device or a file.
+//
+// The recording shown is the one in progress or the last one finished, of whichever recorder
+// was started last. Its samples are sent in parts: the page says which series it has and how
+// many samples of it; the answer holds only the samples after those. The series changes when a
+// new recording starts or when the window shows the recording otherwise (another Y-t channel or
+// X-Y quantity, another voltage scale): the page then gets everything again.
+class ClassViewSource : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { None, Yt, Xy, Bit };
+
+    // A chart's axes as the window shows them.
+    struct Axes {
+        double xmin = 0, xmax = 10, xdiv = 0, ymin = 0, ymax = 5, ydiv = 0;
+        QString captionX, captionY;
+    };
+
+    ClassViewSource(YtRecorder* yt, XyRecorder* xy, BitRecorder* bit, QObject* parent = nullptr);
+
+    // The window's axes of a recorder's chart; where it gives none (the chart is not made yet),
+    // the axes follow the recorder's settings.
+    void setAxes(std::function<std::optional<Axes>(Kind)> axes) { m_axes = std::move(axes); }
+
+    Kind kind() const { return m_kind; }
+    const Recorder* recorder() const;
+
+    // The page's poll: live values and the recording's samples after the first `from` of `series`.
+    QByteArray stateJson(const QString& series, int from) const;
+    // The data of the shown recording as the export gives it, and the file name it is offered
+    // under; empty while there is nothing to download (no samples, or still recording).
+    QString downloadText() const;
+    QString downloadName() const;
+
+    // Samples in one answer at most; the page asks again at once for the rest.
+    static constexpr int kMaxSamplesPerAnswer = 2000;
+
+private:
+    void started(Kind kind);
+    Axes axesOf(Kind kind) const;
+    QString seriesId() const;
+
+    YtRecorder* m_yt;
+    XyRecorder* m_xy;
+    BitRecorder* m_bit;
+    Kind m_kind = Kind::None;
+    int m_recording = 0;  // counts the recordings started, for the series id
+    std::function<std::optional<Axes>(Kind)> m_axes;
+};
+
+// A live voltage as the page shows it: two decimals with a decimal comma ("2,35"); empty before
+// the first read.
+QString ClassViewVolts(int32_t raw, double voltsDivisor);

@@ -1,0 +1,414 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtTest>
+#include "bitrecorder.h"
+#include "classview.h"
+#include "classviewserver.h"
+#include "classviewsource.h"
+#include "connectionstate.h"
+#include "httpclient.h"
+#include "interfacelink.h"
+#include "latestreads.h"
+#include "recordertables.h"
+#include "voltsdivisor.h"
+#include "xyrecorder.h"
+#include "ytrecorder.h"
+
+// The class view's server on 127.0.0.1 and a free port: what it refuses, and what a page's
+// polls get.
+namespace {
+// The three recorders on charts that draw nothing, reading a counter instead of a device.
+struct Recorders {
+    NullChart chart;
+    QTimer ytTimer, xyTimer, ddTimer;
+    YtRecorder yt{&chart, &ytTimer};
+    XyRecorder xy{&chart, &xyTimer};
+    BitRecorder bit{&chart, &ddTimer};
+    int reads = 0;
+    Recorders()
+    {
+        RecorderLink link = RecorderLink::Default();
+        link.readAnalog = [this](int32_t channel) { return channel == 1 ? (10 + reads++) % 256 : 51; };
+        link.readInputs = [this] { return reads++ % 256; };
+        link.writeOutputs = [](uint8_t) {};
+        yt.setLink(link);
+        xy.setLink(link);
+        bit.setLink(link);
+        yt.Setup();
+        xy.Setup();
+        bit.Setup();
+    }
+};
+
+QJsonObject json(const HttpAnswer& a)
+{
+    return QJsonDocument::fromJson(a.body).object();
+}
+}  // namespace
+
+class TstClassViewServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void refusals_data();
+    void refusals();
+    void everyAnswerCarriesTheSafetyHeaders();
+    void keyIsNewAndLongEachTime();
+    void sixtyFirstDeviceGets503();
+    void ninthConnectionOfOneDeviceGets503();
+    void idleAndUnfinishedConnectionsAreClosed();
+    void pollGetsOnlyNewSamples();
+    void newRecordingOrChannelSendsAllAgain();
+    void liveValuesAsTheWindowShowsThem();
+    void downloadAfterTheRecording();
+    void switchedOffNothingAnswers();
+
+private:
+    std::unique_ptr<Recorders> m_rec;
+    std::unique_ptr<ClassViewSource> m_source;
+    std::unique_ptr<ClassViewServer> m_server;
+    quint16 m_port = 0;
+    QByteArray m_key;
+    void startServer(const ClassViewLimits& limits = {});
+};
+
+void TstClassViewServer::init()
+{
+    InterfaceLink::ResetForTest();
+    LatestReads::instance().resetForTest();
+    m_rec = std::make_unique<Recorders>();
+    m_source = std::make_unique<ClassViewSource>(&m_rec->yt, &m_rec->xy, &m_rec->bit);
+    startServer();
+}
+
+void TstClassViewServer::startServer(const ClassViewLimits& limits)
+{
+    m_server.reset();
+    m_key = ClassViewServer::newKey();
+    m_server = std::make_unique<ClassViewServer>(m_source.get(), m_key, limits);
+    m_port = m_server->listenOn(QHostAddress(QHostAddress::LocalHost), 0, 0);
+    QVERIFY(m_port != 0);
+}
+
+void TstClassViewServer::cleanup()
+{
+    m_server.reset();
+    m_source.reset();
+    m_rec.reset();
+    InterfaceLink::ResetForTest();
+}
+
+void TstClassViewServer::refusals_data()
+{
+    QTest::addColumn<QByteArray>("request");  // @KEY@ stands for the session's key
+    QTest::addColumn<int>("status");
+    const QByteArray host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QTest::newRow("page with the key") << "GET /?k=@KEY@" + host + "\r\n" << 200;
+    QTest::newRow("no key") << "GET /" + host + "\r\n" << 403;
+    QTest::newRow("no key, values") << "GET /werte" + host + "\r\n" << 403;
+    QTest::newRow("wrong key") << "GET /?k=00000000000000000000000000000000" + host + "\r\n" << 403;
+    QTest::newRow("key one digit short") << "GET /?k=@KEY@" + host + "\r\n" << 403;  // cut below
+    QTest::newRow("unknown path, no key") << "GET /etc/passwd" + host + "\r\n" << 403;
+    QTest::newRow("POST") << "POST /werte?k=@KEY@" + host + "Content-Length: 5\r\n\r\nab=12" << 405;
+    QTest::newRow("PUT") << "PUT /?k=@KEY@" + host + "Content-Length: 2\r\n\r\nhi" << 405;
+    QTest::newRow("DELETE") << "DELETE /?k=@KEY@" + host + "\r\n" << 405;
+    QTest::newRow("HEAD") << "HEAD /?k=@KEY@" + host + "\r\n" << 405;
+    QTest::newRow("path with ..") << "GET /../klasse.js?k=@KEY@" + host + "\r\n" << 404;
+    QTest::newRow("path with encoded ..") << "GET /%2e%2e/%2e%2e/etc/passwd?k=@KEY@" + host + "\r\n" << 404;
+    QTest::newRow("unknown path") << "GET /brovant.ini?k=@KEY@" + host + "\r\n" << 404;
+    QTest::newRow("download before any recording") << "GET /daten?k=@KEY@" + host + "\r\n" << 404;
+    QTest::newRow("long request line") << "GET /?k=@KEY@&x=" + QByteArray(9000, 'a') + host + "\r\n" << 414;
+    QTest::newRow("request line just fits") << "GET /?k=@KEY@&x=" + QByteArray(8000, 'a') + host + "\r\n" << 200;
+    QTest::newRow("long header") << "GET /?k=@KEY@" + host + "X-Long: " + QByteArray(17000, 'b') + "\r\n\r\n" << 431;
+    QByteArray many;
+    for (int i = 0; i < 700; ++i)
+        many += "X-H" + QByteArray::number(i) + ": 01234567890123456789\r\n";
+    QTest::newRow("many short headers") << "GET /?k=@KEY@" + host + many + "\r\n" << 431;
+    QTest::newRow("large body") << "POST /?k=@KEY@" + host + "Content-Length: 20000\r\n\r\n" + QByteArray(20000, 'c')
+                                << 413;
+}
+
+void TstClassViewServer::refusals()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QByteArray key = m_key;
+    if (QByteArray(QTest::currentDataTag()) == "key one digit short")
+        key.chop(1);
+    request.replace("@KEY@", key);
+    HttpClient client(m_port);
+    QVERIFY(client.connected());
+    client.send(request);
+    const HttpAnswer a = client.answer();
+    QCOMPARE(a.status, status);
+    if (status == 403)
+        QVERIFY2(a.body.isEmpty(), a.body.constData());  // without detail
+    if (status == 405)
+        QCOMPARE(a.header("Allow"), QByteArray("GET"));
+    if (status == 413 || status == 414 || status == 431)
+        QVERIFY(client.waitClosed(3000));  // and the connection is taken away
+    if (status == 200)
+        QVERIFY(a.body.contains("/klasse.js?k=" + m_key));
+}
+
+void TstClassViewServer::everyAnswerCarriesTheSafetyHeaders()
+{
+    const QList<QByteArray> targets{"/?k=" + m_key, "/klasse.js?k=" + m_key, "/klasse.css?k=" + m_key,
+                                    "/werte?k=" + m_key, "/", "/nichts?k=" + m_key};
+    for (const QByteArray& target : targets) {
+        const HttpAnswer a = HttpGet(m_port, target);
+        QVERIFY2(a.status != 0, target.constData());
+        QCOMPARE(a.header("Cache-Control"), QByteArray("no-store"));
+        QCOMPARE(a.header("X-Content-Type-Options"), QByteArray("nosniff"));
+        const QByteArray csp = a.header("Content-Security-Policy");
+        QVERIFY2(csp.startsWith("default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'"),
+                 csp.constData());
+        QVERIFY(!csp.contains("unsafe"));
+    }
+    // The refusals the guard writes itself carry them too.
+    HttpClient client(m_port);
+    client.send("GET /?k=" + QByteArray(9000, 'x') + " HTTP/1.1\r\n\r\n");
+    const HttpAnswer a = client.answer();
+    QCOMPARE(a.status, 414);
+    QCOMPARE(a.header("Cache-Control"), QByteArray("no-store"));
+    QVERIFY(a.header("Content-Security-Policy").startsWith("default-src 'none'"));
+    // The page's script and style are served as what they are, from the program's resources.
+    QVERIFY(HttpGet(m_port, "/klasse.js?k=" + m_key).header("Content-Type").startsWith("text/javascript"));
+    QVERIFY(HttpGet(m_port, "/klasse.css?k=" + m_key).header("Content-Type").startsWith("text/css"));
+    QVERIFY(!HttpGet(m_port, "/?k=" + m_key).body.contains("<script>"));  // no inline script
+}
+
+void TstClassViewServer::keyIsNewAndLongEachTime()
+{
+    QSet<QByteArray> keys;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray k = ClassViewServer::newKey();
+        QCOMPARE(k.size(), 32);  // 128 bits in hexadecimal digits
+        QVERIFY(!QByteArray::fromHex(k).isEmpty());
+        keys.insert(k);
+    }
+    QCOMPARE(keys.size(), 50);
+}
+
+void TstClassViewServer::sixtyFirstDeviceGets503()
+{
+    // Sixty devices, each from its own loopback address (the connections all go to 127.0.0.1).
+    std::vector<std::unique_ptr<HttpClient>> devices;
+    for (int i = 0; i < 60; ++i) {
+        devices.push_back(std::make_unique<HttpClient>(m_port, QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i))));
+        QVERIFY(devices.back()->connected());
+        devices.back()->send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(devices.back()->answer().status, 200);
+    }
+    QCOMPARE(m_server->guard()->deviceCount(), 60);
+    HttpClient sixtyFirst(m_port, QHostAddress(QStringLiteral("127.0.0.100")));
+    sixtyFirst.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(sixtyFirst.answer().status, 503);
+    QVERIFY(sixtyFirst.waitClosed(3000));
+    // A device already in keeps its place: another connection of it is answered.
+    HttpClient again(m_port, QHostAddress(QStringLiteral("127.0.0.10")));
+    again.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(again.answer().status, 200);
+    // One leaves, and the next device gets in.
+    devices[5].reset();
+    QTRY_COMPARE(m_server->guard()->deviceCount(), 59);
+    HttpClient next(m_port, QHostAddress(QStringLiteral("127.0.0.101")));
+    next.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(next.answer().status, 200);
+}
+
+void TstClassViewServer::ninthConnectionOfOneDeviceGets503()
+{
+    std::vector<std::unique_ptr<HttpClient>> connections;
+    for (int i = 0; i < 8; ++i) {
+        connections.push_back(std::make_unique<HttpClient>(m_port));
+        connections.back()->send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(connections.back()->answer().status, 200);
+    }
+    QCOMPARE(m_server->guard()->deviceCount(), 1);
+    HttpClient ninth(m_port);
+    ninth.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(ninth.answer().status, 503);
+}
+
+void TstClassViewServer::idleAndUnfinishedConnectionsAreClosed()
+{
+    ClassViewLimits limits;
+    limits.idleMs = 400;
+    startServer(limits);
+    // Kept alive between polls, closed once no request came for the idle time.
+    HttpClient idle(m_port);
+    idle.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(idle.answer().status, 200);
+    QTest::qWait(200);
+    QVERIFY(idle.connected());
+    idle.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(idle.answer().status, 200);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(idle.waitClosed(3000));
+    QVERIFY2(t.elapsed() >= 300, QByteArray::number(t.elapsed()).constData());
+    // A request that trickles in byte by byte never counts as activity.
+    HttpClient slow(m_port);
+    t.restart();
+    const QByteArray partial = "GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n";
+    int sent = 0;
+    while (slow.connected() && sent < partial.size() && t.elapsed() < 3000) {
+        slow.send(partial.mid(sent++, 1));
+        QTest::qWait(50);
+    }
+    QVERIFY(slow.waitClosed(3000));
+    QVERIFY2(t.elapsed() < 2000, QByteArray::number(t.elapsed()).constData());
+    QCOMPARE(m_server->guard()->connectionCount(), 0);
+}
+
+void TstClassViewServer::pollGetsOnlyNewSamples()
+{
+    YtRecorder& yt = m_rec->yt;
+    yt.setChannel(ChAB);
+    yt.Click();  // starts, with the first sample
+    yt.timer()->stop();
+    for (int i = 0; i < 4; ++i)
+        yt.Tick();
+    QCOMPARE(yt.count(), 5);
+
+    // A late page gets everything there is.
+    QJsonObject rec = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
+    QCOMPARE(rec.value("art").toString(), QString("yt"));
+    QVERIFY(rec.value("laeuft").toBool());
+    QCOMPARE(rec.value("ab").toInt(), 0);
+    QJsonArray values = rec.value("werte").toArray();
+    QCOMPARE(values.size(), 5);
+    const QString series = rec.value("serie").toString();
+    // Sample i: time in s, channel A's volts (red curve), B's volts (the highlight).
+    const YtRecorder::YTSample& s3 = yt.samples()[3];
+    QCOMPARE(values[3].toArray()[0].toDouble(), s3.Time / 1000.0);
+    QCOMPARE(values[3].toArray()[1].toDouble(), std::round(s3.A / VoltsDivisor() * 1e4) / 1e4);
+    QCOMPARE(values[3].toArray()[2].toDouble(), 1.0);  // 51 counts
+
+    // Nothing new: nothing sent.
+    rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + series.toUtf8() + "&ab=5")).value("aufnahme").toObject();
+    QCOMPARE(rec.value("werte").toArray().size(), 0);
+    QCOMPARE(rec.value("ab").toInt(), 5);
+
+    for (int i = 0; i < 3; ++i)
+        yt.Tick();
+    rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + series.toUtf8() + "&ab=5")).value("aufnahme").toObject();
+    QCOMPARE(rec.value("serie").toString(), series);
+    QCOMPARE(rec.value("ab").toInt(), 5);
+    values = rec.value("werte").toArray();
+    QCOMPARE(values.size(), 3);
+    QCOMPARE(values[0].toArray()[0].toDouble(), yt.samples()[5].Time / 1000.0);
+    QCOMPARE(rec.value("anzahl").toInt(), 8);
+    // A page that says it has more than there are gets what there is from its end: nothing.
+    rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + series.toUtf8() + "&ab=99")).value("aufnahme").toObject();
+    QCOMPARE(rec.value("ab").toInt(), 8);
+    QCOMPARE(rec.value("werte").toArray().size(), 0);
+}
+
+void TstClassViewServer::newRecordingOrChannelSendsAllAgain()
+{
+    YtRecorder& yt = m_rec->yt;
+    yt.Click();
+    yt.timer()->stop();
+    yt.Tick();
+    yt.Tick();
+    QJsonObject rec = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
+    const QString first = rec.value("serie").toString();
+    // Another channel draws the stored samples otherwise: all of them again.
+    yt.setChannel(ChB);
+    rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + first.toUtf8() + "&ab=3")).value("aufnahme").toObject();
+    QVERIFY(rec.value("serie").toString() != first);
+    QCOMPARE(rec.value("ab").toInt(), 0);
+    QCOMPARE(rec.value("werte").toArray().size(), 3);
+    QVERIFY(rec.value("werte").toArray()[1].toArray()[1].isNull());  // B alone: no red curve
+    // The bit recorder started last is shown from then on.
+    yt.Click();
+    m_rec->bit.Click();
+    m_rec->bit.timer()->stop();
+    rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + rec.value("serie").toString().toUtf8() + "&ab=3"))
+              .value("aufnahme")
+              .toObject();
+    QCOMPARE(rec.value("art").toString(), QString("bit"));
+    QCOMPARE(rec.value("ab").toInt(), 0);
+    QCOMPARE(rec.value("werte").toArray().size(), 1);
+}
+
+void TstClassViewServer::liveValuesAsTheWindowShowsThem()
+{
+    QJsonObject d = json(HttpGet(m_port, "/werte?k=" + m_key));
+    QVERIFY(d.value("a").isNull());  // nothing read yet
+    QVERIFY(d.value("aufnahme").isNull());
+    QCOMPARE(d.value("zustand").toString(), QString("Simulation"));
+    LatestReads::instance().recordAnalog(1, 120);
+    LatestReads::instance().recordAnalog(2, 255);
+    LatestReads::instance().recordInputs(0xA5);
+    InterfaceLink::WriteOutputs(0x3C);
+    d = json(HttpGet(m_port, "/werte?k=" + m_key));
+    QCOMPARE(d.value("a").toString(), QString("2,35"));
+    QCOMPARE(d.value("b").toString(), QString("5,00"));
+    QCOMPARE(d.value("ein").toInt(), 0xA5);
+    QCOMPARE(d.value("aus").toInt(), 0x3C);
+    // The 3.3-V scale's divisor, and the state word as the indicator has it.
+    SetVoltsDivisor(kVoltsDivisor3V3);
+    ConnectionState::instance().setLowVoltage(true);
+    d = json(HttpGet(m_port, "/werte?k=" + m_key));
+    SetVoltsDivisor(kVoltsDivisor5V);
+    QCOMPARE(d.value("a").toString(), QString("1,55"));
+    QCOMPARE(d.value("skala").toString(), QString("3,3 V"));
+    ConnectionState::instance().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
+    ConnectionState::instance().deviceLost();
+    QCOMPARE(json(HttpGet(m_port, "/werte?k=" + m_key)).value("zustand").toString(), QString("Verbindung verloren"));
+    ConnectionState::instance().resetForTest();
+}
+
+void TstClassViewServer::downloadAfterTheRecording()
+{
+    YtRecorder& yt = m_rec->yt;
+    yt.Click();
+    yt.timer()->stop();
+    yt.Tick();
+    QCOMPARE(HttpGet(m_port, "/daten?k=" + m_key).status, 404);  // still recording
+    QVERIFY(!json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject().value("daten").toBool());
+    yt.Click();
+    QVERIFY(json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject().value("daten").toBool());
+    const HttpAnswer a = HttpGet(m_port, "/daten?k=" + m_key);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.header("Content-Disposition"), QByteArray("attachment; filename=\"TY.txt\""));
+    QCOMPARE(QString::fromUtf8(a.body), yt.exportText());
+    QVERIFY(a.body.contains("\t") && a.body.contains(",") && a.body.endsWith("\r\n"));
+    QCOMPARE(HttpGet(m_port, "/daten").status, 403);
+}
+
+void TstClassViewServer::switchedOffNothingAnswers()
+{
+    ClassView view(m_source.get());
+    view.setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
+    QVERIFY(!view.isOn());
+    QVERIFY(view.addresses().isEmpty());
+    QVERIFY(view.switchOn());
+    const quint16 port = view.port();
+    const QByteArray key = view.key();
+    QCOMPARE(view.addresses(), QStringList{"http://127.0.0.1:" + QString::number(port) + "/?k=" + key});
+    HttpClient open(port);
+    open.send("GET /werte?k=" + key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(open.answer().status, 200);
+    QTRY_COMPARE(view.devices(), 1);
+    view.switchOff();
+    QVERIFY(open.waitClosed(1000));  // open connections end at once
+    QTest::qWait(50);
+    HttpClient later(port);
+    QVERIFY(!later.connected());
+    // On again: another key; the old one opens nothing.
+    QVERIFY(view.switchOn());
+    QVERIFY(view.key() != key);
+    QCOMPARE(HttpGet(view.port(), "/?k=" + key).status, 403);
+    QCOMPARE(HttpGet(view.port(), "/?k=" + view.key()).status, 200);
+}
+
+QTEST_GUILESS_MAIN(TstClassViewServer)
+#include "tst_classviewserver.moc"
