@@ -1,5 +1,6 @@
 #include "connectionindicator.h"
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace IndicatorLook {
 
@@ -9,6 +10,11 @@ QString text(ConnectionState::Mode mode, bool lowVoltage)
     if (lowVoltage)
         t += QStringLiteral(" · 3,3 V");
     return t;
+}
+
+QString classText(int devices)
+{
+    return devices < 0 ? QString() : QStringLiteral(" · Klasse: %1").arg(devices);
 }
 
 QString toolTip(ConnectionState::Mode mode, const QString& device, const QString& port, bool lowVoltage,
@@ -79,7 +85,7 @@ QSize ConnectionIndicator::sizeHint() const
 void ConnectionIndicator::refresh()
 {
     const ConnectionState& s = ConnectionState::instance();
-    setText(IndicatorLook::text(s.mode(), s.lowVoltage()));
+    setText(IndicatorLook::text(s.mode(), s.lowVoltage()) + IndicatorLook::classText(m_classDevices));
     // A tooltip is shown as plain text only when it does not look like markup; port names are
     // shown as they are.
     const QString tip =
@@ -93,6 +99,14 @@ void ConnectionIndicator::refresh()
     setPalette(pal);
     setCursor(s.mode() == ConnectionState::Mode::Lost ? Qt::PointingHandCursor : Qt::ArrowCursor);
     updateGeometry();  // the width follows the text
+}
+
+void ConnectionIndicator::setClassDevices(int devices)
+{
+    if (devices == m_classDevices)
+        return;
+    m_classDevices = devices;
+    refresh();
 }
 
 void ConnectionIndicator::mousePressEvent(QMouseEvent* event)

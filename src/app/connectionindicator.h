@@ -7,6 +7,8 @@
 namespace IndicatorLook {
 // The word of the mode, with " · 3,3 V" while the 3.3-V scale is in force.
 QString text(ConnectionState::Mode mode, bool lowVoltage);
+// The class view's part after it while the view is on: " · Klasse: 12"; empty for -1 (off).
+QString classText(int devices);
 // Device and port, the loss with how to acknowledge it, the lost device's port listed again
 // (`portBack`; `portWasGone`: it had been missing from the list), the voltage scale.
 QString toolTip(ConnectionState::Mode mode, const QString& device, const QString& port, bool lowVoltage,
@@ -25,6 +27,11 @@ class ConnectionIndicator : public QLabel {
 public:
     explicit ConnectionIndicator(QWidget* parent = nullptr);
 
+    // While the class view is on: the devices connected to it, shown as " · Klasse: N" after the
+    // mode; -1 (off) shows nothing of it.
+    void setClassDevices(int devices);
+    int classDevices() const { return m_classDevices; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -33,4 +40,6 @@ protected:
 
 private:
     void refresh();
+
+    int m_classDevices = -1;
 };

@@ -23,6 +23,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include "bitpage.h"
+#include "bitrecorder.h"
+#include "classview.h"
+#include "classviewsource.h"
+#include "classviewwindow.h"
+#include "diagramm.h"
 #include "connectionindicator.h"
 #include "connectionstate.h"
 #include "interfacelink.h"
@@ -92,6 +97,33 @@ QIcon projectorIcon()
 {
     return QIcon(new ProjectorIconEngine);
 }
+
+// The class view's icon: a phone with a QR-like pattern on its screen, drawn like the projector's.
+class ClassViewIconEngine : public ProjectorIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        QPainter& p = *painter;
+        p.save();
+        p.translate(rect.topLeft());
+        p.scale(rect.width() / 16.0, rect.height() / 16.0);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 40, 40), 1.0));
+        p.setBrush(QColor(255, 255, 255));
+        p.drawRoundedRect(QRectF(3.5, 0.5, 9, 15), 1.5, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0));
+        // Three finder squares and a few modules.
+        for (const QPointF& corner : {QPointF(5, 3), QPointF(9, 3), QPointF(5, 8)})
+            p.drawRect(QRectF(corner, QSizeF(2, 2)));
+        p.drawRect(QRectF(9, 8, 1, 1));
+        p.drawRect(QRectF(10, 9, 1, 1));
+        p.drawRect(QRectF(8, 10, 1, 1));
+        p.drawRect(QRectF(7, 12.5, 2, 1));
+        p.restore();
+    }
+    QIconEngine* clone() const override { return new ClassViewIconEngine; }
+};
 }  // namespace
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments)
@@ -205,6 +237,21 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     ButtonProjector->setFixedSize(kStatusBarHeight - 2, kStatusBarHeight - 2);
     ButtonProjector->setAccessibleName(QStringLiteral("Großanzeige"));
     statusBar()->addPermanentWidget(ButtonProjector);
+    // The class view: its small window from a button beside the projector's.
+    ActionClassView = new QAction(QStringLiteral("Klassenansicht"), this);
+    ActionClassView->setObjectName(QStringLiteral("ActionClassView"));
+    ActionClassView->setIcon(QIcon(new ClassViewIconEngine));
+    ActionClassView->setToolTip(QStringLiteral("Klassenansicht: Messwerte und Aufnahme in den Browsern der Klasse "
+                                               "(Adresse und QR-Code)"));
+    connect(ActionClassView, &QAction::triggered, this, &TForm1::showClassViewWindow);
+    ButtonClassView = new QToolButton;
+    ButtonClassView->setObjectName(QStringLiteral("ButtonClassView"));
+    ButtonClassView->setDefaultAction(ActionClassView);
+    ButtonClassView->setAutoRaise(true);
+    ButtonClassView->setFocusPolicy(Qt::NoFocus);
+    ButtonClassView->setFixedSize(kStatusBarHeight - 2, kStatusBarHeight - 2);
+    ButtonClassView->setAccessibleName(QStringLiteral("Klassenansicht"));
+    statusBar()->addPermanentWidget(ButtonClassView);
     statusBar()->setFixedHeight(kStatusBarHeight);
     statusBar()->setSizeGripEnabled(false);
 
@@ -245,6 +292,24 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     });
 
     connectConnectionState();
+
+    // The class view reads the recorders and the link's latest values; nothing of it listens
+    // until it is switched on.
+    m_classSource = new ClassViewSource(ytPage->ytRecorder(), xyPage->xyRecorder(), bitPage->bitRecorder(), this);
+    m_classSource->setAxes([this](ClassViewSource::Kind kind) -> std::optional<ClassViewSource::Axes> {
+        const TDiagramm* chart = kind == ClassViewSource::Kind::Yt    ? ytPage->ytDiagram
+                                 : kind == ClassViewSource::Kind::Xy  ? xyPage->xyDiagram
+                                 : kind == ClassViewSource::Kind::Bit ? bitPage->ddDiagram
+                                                                      : nullptr;
+        if (!chart)
+            return std::nullopt;
+        return ClassViewSource::Axes{chart->Xmin(), chart->Xmax(), chart->Xdiv(), chart->Ymin(), chart->Ymax(),
+                                     chart->Ydiv(), chart->CaptionX(), chart->CaptionY()};
+    });
+    m_classView = new ClassView(m_classSource, this);
+    const auto showClass = [this] { Indicator->setClassDevices(m_classView->isOn() ? m_classView->devices() : -1); };
+    connect(m_classView, &ClassView::switched, this, showClass);
+    connect(m_classView, &ClassView::devicesChanged, this, showClass);
 
     // Connected first, so that a tab shown during start-up (a program file on the command line)
     // switches the timers like a user's tab change.
@@ -459,6 +524,15 @@ bool TForm1::projectorOpen() const
     return m_projector && m_projector->isOpen();
 }
 
+void TForm1::showClassViewWindow()
+{
+    if (!m_classWindow)
+        m_classWindow = new ClassViewWindow(m_classView, this);
+    m_classWindow->show();
+    m_classWindow->raise();
+    m_classWindow->activateWindow();
+}
+
 void TForm1::toggleProjectorView()
 {
     if (projectorOpen()) {
@@ -467,6 +541,11 @@ void TForm1::toggleProjectorView()
     }
     if (!m_projector) {
         m_projector = new ProjectorView(this);
+        // Q shows the class view's address as a large QR code while the view is on.
+        m_projector->setQrText([this] {
+            const QStringList addresses = m_classView->addresses();
+            return addresses.isEmpty() ? QString() : addresses.constFirst();
+        });
         connect(m_projector, &ProjectorView::closed, this, [this] {
             updatePolling();
             activateWindow();

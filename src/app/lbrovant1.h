@@ -13,6 +13,9 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class BitPage;
+class ClassView;
+class ClassViewSource;
+class ClassViewWindow;
 class IoPanel;
 class ProgramPage;
 class ProjectorView;
@@ -54,11 +57,19 @@ public:
     QMenu* MenuItem2;    // main-menu entry "Programm-&Menü", shown only on request
     QAction* ActionProjector;      // F11 on every tab: the projector view on or off
     QToolButton* ButtonProjector;  // the same beside the status line, with a hint
+    QAction* ActionClassView;      // "Klassenansicht": its small window
+    QToolButton* ButtonClassView;  // beside the projector view's button
 
     // The projector view ("Großanzeige"), made when it is first opened.
     void toggleProjectorView();
     bool projectorOpen() const;
     ProjectorView* projectorView() const { return m_projector; }
+    // The class view: the students' browsers show the live values and the last recording. Off
+    // until switched on in its window (made when first opened).
+    ClassView* classView() const { return m_classView; }
+    void showClassViewWindow();
+    ClassViewWindow* classViewWindow() const { return m_classWindow; }
+
     // What decides whether Timer2 polls, as it stands now.
     PollingSituation pollingSituation() const;
 
@@ -89,4 +100,7 @@ private:
     bool m_destroyed = false;
     bool m_portBackSelected = false;  // the returned port has been selected in the port list
     ProjectorView* m_projector = nullptr;
+    ClassViewSource* m_classSource = nullptr;
+    ClassView* m_classView = nullptr;
+    ClassViewWindow* m_classWindow = nullptr;
 };

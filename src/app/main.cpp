@@ -3,6 +3,8 @@
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QTranslator>
+#include <cstdio>
+#include "classview.h"
 #include "lbrovant1.h"
 #include "startwarmup.h"
 #include "windowicon.h"
@@ -21,7 +23,21 @@ int main(int argc, char** argv)
     QTranslator qtGerman;
     if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtGerman);
-    TForm1 Form1(app.arguments().mid(1));
+    // "--klassenansicht": the class view is on from the start (a classroom PC that starts the
+    // program on login); its addresses go to standard output, one a line. Any other first
+    // argument names a program file.
+    QStringList arguments = app.arguments().mid(1);
+    const bool classView = arguments.removeAll(QStringLiteral("--klassenansicht")) > 0;
+    TForm1 Form1(arguments);
     Form1.show();
+    if (classView) {
+        if (Form1.classView()->switchOn()) {
+            for (const QString& address : Form1.classView()->addresses())
+                std::printf("%s\n", qPrintable(address));
+        } else {
+            std::fprintf(stderr, "Klassenansicht: %s\n", qPrintable(Form1.classView()->failure()));
+        }
+        std::fflush(stdout);
+    }
     return app.exec();
 }

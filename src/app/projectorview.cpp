@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include "classviewwindow.h"
 #include "latestreads.h"
 
 ProjectorView::ProjectorView(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -82,6 +83,35 @@ void ProjectorView::paintEvent(QPaintEvent* event)
     ensureLayout();
     QPainter p(this);
     PaintProjector(p, m_layout, m_values, event->rect());
+    if (!m_qrShown.isEmpty())
+        paintQr(p);
+}
+
+void ProjectorView::paintQr(QPainter& p)
+{
+    // The class view switched off meanwhile: the code leads nowhere any more.
+    if (!m_qrText || m_qrText() != m_qrShown) {
+        m_qrShown.clear();
+        update();
+        return;
+    }
+    // As large as the view allows, with the address below it, on white.
+    const int textHeight = std::max(16, height() / 24);
+    QFont f = font();
+    f.setPixelSize(textHeight);
+    const int side = std::min(width(), height() - 2 * textHeight) * 9 / 10;
+    const QImage code = ClassViewQrImage(m_qrShown, 1);
+    if (code.isNull() || side <= 0)
+        return;
+    const int module = std::max(1, side / code.width());
+    const QSize size = code.size() * module;
+    const QRect box(QPoint((width() - size.width()) / 2, (height() - size.height() - textHeight * 2) / 2), size);
+    p.fillRect(box.adjusted(-textHeight / 2, -textHeight / 2, textHeight / 2, textHeight * 2), Qt::white);
+    p.drawImage(box, code);  // one module to `module` pixels, without smoothing
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(box.left() - textHeight / 2, box.bottom(), box.width() + textHeight, textHeight * 2),
+               Qt::AlignCenter, m_qrShown);
 }
 
 void ProjectorView::resizeEvent(QResizeEvent* event)
@@ -94,6 +124,11 @@ void ProjectorView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F11) {
         close();
+        return;
+    }
+    if (event->key() == Qt::Key_Q && m_qrText) {
+        m_qrShown = m_qrShown.isEmpty() ? m_qrText() : QString();
+        update();
         return;
     }
     QWidget::keyPressEvent(event);

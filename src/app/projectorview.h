@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include "projectorpicture.h"
 
 class QScreen;
@@ -21,6 +22,11 @@ public:
     // Between open() and closing; a view that is closing counts as closed already.
     bool isOpen() const { return m_open; }
 
+    // The class view's address while it is on (empty while off): Q shows it as a large QR code
+    // over the picture, Q again hides it.
+    void setQrText(std::function<QString()> text) { m_qrText = std::move(text); }
+    bool qrShown() const { return !m_qrShown.isEmpty(); }
+
     const ProjectorValues& shownValues() const { return m_values; }
     const ProjectorLayout& pictureLayout() const { return m_layout; }
 
@@ -40,6 +46,10 @@ private:
     // The layout for the view's size, pixel ratio and the look of the shown values, when it differs.
     void ensureLayout();
 
+    void paintQr(QPainter& p);
+
+    std::function<QString()> m_qrText;
+    QString m_qrShown;  // the address whose QR code is shown; empty: none
     ProjectorValues m_values;
     ProjectorLayout m_layout;
     QTimer* m_ageTimer;  // values grow old without a read: their look is checked while open

@@ -1,0 +1,138 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTcpSocket>
+#include <QToolButton>
+#include <QtTest>
+#include "classview.h"
+#include "classviewwindow.h"
+#include "connectionindicator.h"
+#include "interfacelink.h"
+#include "lbrovant1.h"
+#include "projectorview.h"
+
+// The class view from the main window: its button beside the projector view's, the switch in its
+// small window, the addresses and QR code, the indicator's device count, the QR code on Q in the
+// projector view. The server listens on 127.0.0.1 only here.
+class TstClassViewWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { InterfaceLink::ResetForTest(); }
+    void cleanup() { InterfaceLink::ResetForTest(); }
+
+    void offAtStartAndUnchangedWhileUnused();
+    void switchOnShowsAddressQrAndDevices();
+    void projectorShowsTheQrCodeOnQ();
+    void qrCodeEncodesTheAddress();
+};
+
+void TstClassViewWindow::offAtStartAndUnchangedWhileUnused()
+{
+    TForm1 w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.classView()->isOn());
+    QCOMPARE(w.Indicator->text(), QString("Simulation"));
+    QCOMPARE(w.width(), 441);
+    QVERIFY(w.ButtonClassView->isVisible());
+    QCOMPARE(w.ButtonClassView->accessibleName(), QString("Klassenansicht"));
+    QCOMPARE(w.ButtonClassView->height(), w.ButtonProjector->height());
+    // Beside the projector view's button in the status line.
+    QCOMPARE(w.ButtonClassView->parentWidget(), w.ButtonProjector->parentWidget());
+    QVERIFY(qAbs(w.ButtonClassView->x() - w.ButtonProjector->x()) <= w.ButtonProjector->width() + 8);
+    QVERIFY(!w.classViewWindow());  // made when first opened
+}
+
+void TstClassViewWindow::switchOnShowsAddressQrAndDevices()
+{
+    TForm1 w;
+    w.classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.ButtonClassView, Qt::LeftButton);
+    ClassViewWindow* win = w.classViewWindow();
+    QVERIFY(win && win->isVisible());
+    QVERIFY(!win->switchBox()->isChecked());
+    QVERIFY(win->qrLabel()->isHidden());
+
+    win->switchBox()->click();
+    QVERIFY(w.classView()->isOn());
+    QCOMPARE(w.Indicator->text(), QString("Simulation · Klasse: 0"));
+    const quint16 port = w.classView()->port();
+    QCOMPARE(win->addressList()->count(), 1);
+    const QString address = win->addressList()->item(0)->text();
+    QCOMPARE(address, QString("http://127.0.0.1:%1/?k=%2").arg(port).arg(QString::fromLatin1(w.classView()->key())));
+    QVERIFY(win->stateLabel()->text().contains(QString::number(port)));
+    QVERIFY(!win->qrLabel()->pixmap().isNull());
+    QVERIFY(win->qrLabel()->isVisible());
+
+    // A device opens the page: the indicator counts it.
+    QTcpSocket device;
+    device.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    QTRY_COMPARE(w.Indicator->text(), QString("Simulation · Klasse: 1"));
+    // Everything still fits the status line of the narrow window.
+    QVERIFY(QFontMetrics(w.Indicator->font()).horizontalAdvance(w.Indicator->text()) <= w.Indicator->contentsRect().width());
+    QCOMPARE(w.width(), 441);
+
+    // Off: the connection ends, nothing listens, the indicator is as before.
+    win->switchBox()->click();
+    QVERIFY(!w.classView()->isOn());
+    QTRY_COMPARE(device.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(w.Indicator->text(), QString("Simulation"));
+    QVERIFY(win->qrLabel()->isHidden());
+    QTcpSocket late;
+    late.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    QTRY_COMPARE(late.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(late.error() == QAbstractSocket::ConnectionRefusedError);
+}
+
+void TstClassViewWindow::projectorShowsTheQrCodeOnQ()
+{
+    TForm1 w;
+    w.classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
+    w.show();
+    w.toggleProjectorView();
+    ProjectorView* view = w.projectorView();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QTest::keyClick(view, Qt::Key_Q);
+    QVERIFY(!view->qrShown());  // off: no address to show
+    QVERIFY(w.classView()->switchOn());
+    QTest::keyClick(view, Qt::Key_Q);
+    QVERIFY(view->qrShown());
+    // The code covers the middle of the view: black and white modules there.
+    const QImage shot = view->grab().toImage();
+    const QPoint mid(shot.width() / 2, shot.height() / 2);
+    int white = 0, black = 0;
+    for (int dx = -40; dx <= 40; dx += 2) {
+        const QColor c = shot.pixelColor(mid + QPoint(dx, 0));
+        white += c == Qt::white;
+        black += c == Qt::black;
+    }
+    QVERIFY2(white > 5 && black > 5, qPrintable(QString("%1 white, %2 black").arg(white).arg(black)));
+    QTest::keyClick(view, Qt::Key_Q);
+    QVERIFY(!view->qrShown());
+    // Shown, then the view is switched off: the code goes at the next paint.
+    QTest::keyClick(view, Qt::Key_Q);
+    w.classView()->switchOff();
+    view->repaint();
+    QVERIFY(!view->qrShown());
+    view->close();
+}
+
+void TstClassViewWindow::qrCodeEncodesTheAddress()
+{
+    // Every address gives a square code with its quiet zone; a longer text a larger one.
+    const QImage small = ClassViewQrImage("http://127.0.0.1:8080/?k=0123456789abcdef0123456789abcdef", 1);
+    QVERIFY(!small.isNull());
+    QCOMPARE(small.width(), small.height());
+    QVERIFY(small.width() >= 21 + 8);
+    QCOMPARE(small.pixelColor(1, 1), QColor(Qt::white));  // quiet zone
+    QCOMPARE(small.pixelColor(4, 4), QColor(Qt::black));  // the finder pattern's corner
+    const QImage large = ClassViewQrImage("http://[2001:db8:1234:5678:9abc:def0:1234:5678]:8089/?k=0123456789abcdef0123456789abcdef", 1);
+    QVERIFY(large.width() > small.width());
+    QCOMPARE(ClassViewQrImage("x", 3).width() % 3, 0);
+}
+
+QTEST_MAIN(TstClassViewWindow)
+#include "tst_classviewwindow.moc"
