@@ -14,9 +14,9 @@
 
 namespace {
 // The volts of a recording: raw counts divided by the divisor it was recorded with.
-double recordingDivisor(const Recorder&)
+double recordingDivisor(const Recorder& r)
 {
-    return VoltsDivisor();
+    return r.voltsDivisor();
 }
 
 // Four decimals are more than the chart can show and keep the answers short.

@@ -18,7 +18,8 @@ class BitRecorder;
 // was started last. Its samples are sent in parts: the page says which series it has and how
 // many samples of it; the answer holds only the samples after those. The series changes when a
 // new recording starts or when the window shows the recording otherwise (another Y-t channel or
-// X-Y quantity, another voltage scale): the page then gets everything again.
+// X-Y quantity): the page then gets everything again. A recording's volts use the divisor it was
+// recorded with; the live values use the scale in force.
 class ClassViewSource : public QObject {
     Q_OBJECT
 public:

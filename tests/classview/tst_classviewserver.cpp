@@ -128,6 +128,11 @@ void TstClassViewServer::refusals_data()
     for (int i = 0; i < 700; ++i)
         many += "X-H" + QByteArray::number(i) + ": 01234567890123456789\r\n";
     QTest::newRow("many short headers") << "GET /?k=@KEY@" + host + many + "\r\n" << 431;
+    // No WebSocket is ever accepted: the request is answered as a plain GET.
+    QTest::newRow("WebSocket upgrade") << "GET /?k=@KEY@" + host
+                                              + "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"
+                                       << 200;
     QTest::newRow("large body") << "POST /?k=@KEY@" + host + "Content-Length: 20000\r\n\r\n" + QByteArray(20000, 'c')
                                 << 413;
 }
@@ -308,6 +313,12 @@ void TstClassViewServer::pollGetsOnlyNewSamples()
     rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + series.toUtf8() + "&ab=99")).value("aufnahme").toObject();
     QCOMPARE(rec.value("ab").toInt(), 8);
     QCOMPARE(rec.value("werte").toArray().size(), 0);
+    // The voltage switch after the start changes nothing of the recording: same series, same volts.
+    SetVoltsDivisor(kVoltsDivisor3V3);
+    rec = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
+    SetVoltsDivisor(kVoltsDivisor5V);
+    QCOMPARE(rec.value("serie").toString(), series);
+    QCOMPARE(rec.value("werte").toArray()[3].toArray()[2].toDouble(), 1.0);
 }
 
 void TstClassViewServer::newRecordingOrChannelSendsAllAgain()
@@ -355,7 +366,6 @@ void TstClassViewServer::liveValuesAsTheWindowShowsThem()
     QCOMPARE(d.value("aus").toInt(), 0x3C);
     // The 3.3-V scale's divisor, and the state word as the indicator has it.
     SetVoltsDivisor(kVoltsDivisor3V3);
-    ConnectionState::instance().setLowVoltage(true);
     d = json(HttpGet(m_port, "/werte?k=" + m_key));
     SetVoltsDivisor(kVoltsDivisor5V);
     QCOMPARE(d.value("a").toString(), QString("1,55"));
