@@ -95,10 +95,13 @@ void ProjectorView::paintQr(QPainter& p)
         update();
         return;
     }
-    // As large as the view allows, with the address below it, on white.
+    // As large as the view allows, with the address below it (in a size that fits), on white.
     const int textHeight = std::max(16, height() / 24);
     QFont f = font();
     f.setPixelSize(textHeight);
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(m_qrShown) > width() * 19 / 20)
+        f.setPixelSize(f.pixelSize() - 1);
+    const int textWidth = QFontMetrics(f).horizontalAdvance(m_qrShown) + textHeight / 2;
     const int side = std::min(width(), height() - 2 * textHeight) * 9 / 10;
     const QImage code = ClassViewQrImage(m_qrShown, 1);
     if (code.isNull() || side <= 0)
@@ -106,12 +109,12 @@ void ProjectorView::paintQr(QPainter& p)
     const int module = std::max(1, side / code.width());
     const QSize size = code.size() * module;
     const QRect box(QPoint((width() - size.width()) / 2, (height() - size.height() - textHeight * 2) / 2), size);
-    p.fillRect(box.adjusted(-textHeight / 2, -textHeight / 2, textHeight / 2, textHeight * 2), Qt::white);
+    const QRect text(width() / 2 - textWidth / 2, box.bottom(), textWidth, textHeight * 2);
+    p.fillRect(box.adjusted(-textHeight / 2, -textHeight / 2, textHeight / 2, 0).united(text), Qt::white);
     p.drawImage(box, code);  // one module to `module` pixels, without smoothing
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText(QRect(box.left() - textHeight / 2, box.bottom(), box.width() + textHeight, textHeight * 2),
-               Qt::AlignCenter, m_qrShown);
+    p.drawText(text, Qt::AlignCenter, m_qrShown);
 }
 
 void ProjectorView::resizeEvent(QResizeEvent* event)

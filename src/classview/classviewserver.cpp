@@ -102,7 +102,7 @@ bool ClassViewServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
         // The file name is the recorder's own (letters, digits and a dot).
         const QByteArray disposition = QByteArrayLiteral("attachment; filename=\"")
                                        + m_source->downloadName().toLatin1() + QByteArrayLiteral("\"");
-        answer(responder, Status::Ok, m_source->downloadText().toUtf8(), QByteArrayLiteral("text/plain; charset=utf-8"),
+        answer(responder, Status::Ok, m_source->downloadData(), m_source->downloadType(),
                {{QByteArrayLiteral("Content-Disposition"), disposition}});
     } else {
         answer(responder, Status::NotFound);

@@ -6,6 +6,7 @@
 #include "bitrecorder.h"
 #include "connectionstate.h"
 #include "interfacelink.h"
+#include "keptruns.h"
 #include "latestreads.h"
 #include "recordertables.h"
 #include "voltsdivisor.h"
@@ -60,6 +61,18 @@ ClassViewSource::ClassViewSource(YtRecorder* yt, XyRecorder* xy, BitRecorder* bi
     watch(m_yt, Kind::Yt);
     watch(m_xy, Kind::Xy);
     watch(m_bit, Kind::Bit);
+    // A triggered start keeps the previous recording until the trigger fires; then the store
+    // begins anew, and so does the series.
+    for (SpanRecorder* r : {static_cast<SpanRecorder*>(m_yt), static_cast<SpanRecorder*>(m_bit)})
+        connect(r, &SpanRecorder::waitingChanged, this, [this](bool waiting) {
+            if (!waiting)
+                storeBegun();
+        });
+}
+
+void ClassViewSource::storeBegun()
+{
+    ++m_recording;
 }
 
 void ClassViewSource::started(Kind kind)
@@ -152,13 +165,16 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
     const double rvd = recordingDivisor(*r);
     const QString id = seriesId();
     const int count = r->count();
-    int first = series == id ? std::clamp(from, 0, count) : 0;
+    // Within a series the samples only grow; a page that has more than there are missed a new
+    // beginning and gets everything.
+    const int first = series == id && from >= 0 && from <= count ? from : 0;
     const int last = std::min(count, first + kMaxSamplesPerAnswer);
 
     QJsonObject rec;
     rec.insert(QStringLiteral("serie"), id);
     rec.insert(QStringLiteral("art"), kindName(m_kind));
     rec.insert(QStringLiteral("laeuft"), r->recording());
+    rec.insert(QStringLiteral("wartet"), r->waiting());
     rec.insert(QStringLiteral("ab"), first);
     rec.insert(QStringLiteral("anzahl"), count);
     rec.insert(QStringLiteral("mehr"), last < count);
@@ -210,7 +226,9 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
     for (const SimulatedStretches::Stretch& s : r->simulatedStretches().stretches())
         lost.append(QJsonArray{s.from, s.to, s.lostAtMs / 1000.0});
     rec.insert(QStringLiteral("verloren"), lost);
-    rec.insert(QStringLiteral("trigger"), QJsonValue());
+    // The trigger's moment on the recording's clock (s), where the window draws its line.
+    const int32_t triggerMs = m_kind == Kind::Yt ? m_yt->triggerTimeMs() : m_kind == Kind::Bit ? m_bit->triggerTimeMs() : -1;
+    rec.insert(QStringLiteral("trigger"), triggerMs >= 0 && !r->waiting() ? QJsonValue(triggerMs / 1000.0) : QJsonValue());
     rec.insert(QStringLiteral("daten"), !downloadName().isEmpty());
     live.insert(QStringLiteral("aufnahme"), rec);
     return QJsonDocument(live).toJson(QJsonDocument::Compact);
@@ -221,12 +239,33 @@ QString ClassViewSource::downloadName() const
     const Recorder* r = recorder();
     if (!r || r->recording() || r->count() == 0)
         return {};
-    return r->fileName();
+    QString name = r->fileName();
+    if (m_kind != Kind::Xy)
+        name.replace(QLatin1String(".txt"), QLatin1String(".csv"));
+    return name;
 }
 
-QString ClassViewSource::downloadText() const
+QByteArray ClassViewSource::downloadType() const
+{
+    return m_kind == Kind::Xy ? QByteArrayLiteral("text/plain; charset=utf-8") : QByteArrayLiteral("text/csv; charset=utf-8");
+}
+
+QByteArray ClassViewSource::downloadData() const
 {
     if (downloadName().isEmpty())
         return {};
-    return recorder()->exportText();
+    // The kept runs' CSV, of this one recording, named after its recorder.
+    Run run;
+    switch (m_kind) {
+    case Kind::Yt:
+        run = YtRunFrom(*m_yt, m_yt->voltsDivisor());
+        run.name = QStringLiteral("TY-Schreiber");
+        break;
+    case Kind::Bit:
+        run = BitRunFrom(*m_bit);
+        run.name = QStringLiteral("Bit-Schreiber");
+        break;
+    default: return recorder()->exportText().toUtf8();
+    }
+    return RunsCsv({run});
 }

@@ -42,16 +42,19 @@ public:
 
     // The page's poll: live values and the recording's samples after the first `from` of `series`.
     QByteArray stateJson(const QString& series, int from) const;
-    // The data of the shown recording as the export gives it, and the file name it is offered
-    // under; empty while there is nothing to download (no samples, or still recording).
-    QString downloadText() const;
+    // The data of the shown recording as a file to download: the runs' CSV for a German
+    // spreadsheet (Y-t, bit) or the export text (X-Y); its name ("TY.csv", "XY.txt") and type.
+    // The name is empty while there is nothing to download (no samples, or still recording).
+    QByteArray downloadData() const;
     QString downloadName() const;
+    QByteArray downloadType() const;
 
     // Samples in one answer at most; the page asks again at once for the rest.
     static constexpr int kMaxSamplesPerAnswer = 2000;
 
 private:
     void started(Kind kind);
+    void storeBegun();
     Axes axesOf(Kind kind) const;
     QString seriesId() const;
 
@@ -59,7 +62,7 @@ private:
     XyRecorder* m_xy;
     BitRecorder* m_bit;
     Kind m_kind = Kind::None;
-    int m_recording = 0;  // counts the recordings started, for the series id
+    int m_recording = 0;  // counts the stores begun (starts, triggers fired), for the series id
     std::function<std::optional<Axes>(Kind)> m_axes;
 };
 

@@ -10,6 +10,7 @@
 #include "connectionstate.h"
 #include "httpclient.h"
 #include "interfacelink.h"
+#include "keptruns.h"
 #include "latestreads.h"
 #include "recordertables.h"
 #include "voltsdivisor.h"
@@ -63,6 +64,7 @@ private slots:
     void idleAndUnfinishedConnectionsAreClosed();
     void pollGetsOnlyNewSamples();
     void newRecordingOrChannelSendsAllAgain();
+    void triggeredRecordingShowsItsMoment();
     void liveValuesAsTheWindowShowsThem();
     void downloadAfterTheRecording();
     void switchedOffNothingAnswers();
@@ -309,16 +311,51 @@ void TstClassViewServer::pollGetsOnlyNewSamples()
     QCOMPARE(values.size(), 3);
     QCOMPARE(values[0].toArray()[0].toDouble(), yt.samples()[5].Time / 1000.0);
     QCOMPARE(rec.value("anzahl").toInt(), 8);
-    // A page that says it has more than there are gets what there is from its end: nothing.
+    // A page that says it has more than there are missed a new beginning: it gets everything.
     rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + series.toUtf8() + "&ab=99")).value("aufnahme").toObject();
-    QCOMPARE(rec.value("ab").toInt(), 8);
-    QCOMPARE(rec.value("werte").toArray().size(), 0);
+    QCOMPARE(rec.value("ab").toInt(), 0);
+    QCOMPARE(rec.value("werte").toArray().size(), 8);
     // The voltage switch after the start changes nothing of the recording: same series, same volts.
     SetVoltsDivisor(kVoltsDivisor3V3);
     rec = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
     SetVoltsDivisor(kVoltsDivisor5V);
     QCOMPARE(rec.value("serie").toString(), series);
     QCOMPARE(rec.value("werte").toArray()[3].toArray()[2].toDouble(), 1.0);
+}
+
+void TstClassViewServer::triggeredRecordingShowsItsMoment()
+{
+    YtRecorder& yt = m_rec->yt;
+    yt.Click();
+    yt.timer()->stop();
+    yt.Tick();
+    yt.Click();  // a first recording of two samples
+    TriggerSetting trigger;
+    trigger.kind = TriggerSetting::ARises;
+    trigger.thresholdVolts = 1.0;  // input A counts up from 12 and passes 51 counts
+    trigger.preTriggerPercent = 10;
+    yt.setTrigger(trigger);
+    yt.Click();
+    yt.timer()->stop();
+    QVERIFY(yt.waiting());
+    // While it waits, the page keeps the previous recording and says that it waits.
+    QJsonObject rec = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
+    QVERIFY(rec.value("wartet").toBool());
+    QVERIFY(rec.value("trigger").isNull());
+    QCOMPARE(rec.value("werte").toArray().size(), 2);
+    const QString waitingSeries = rec.value("serie").toString();
+    for (int i = 0; i < 200 && yt.waiting(); ++i)
+        yt.Tick();
+    QVERIFY(!yt.waiting());
+    yt.Tick();
+    // Fired: a new series from the first pre-trigger sample, with the trigger's moment.
+    rec = json(HttpGet(m_port, "/werte?k=" + m_key + "&serie=" + waitingSeries.toUtf8() + "&ab=2")).value("aufnahme").toObject();
+    QVERIFY(rec.value("serie").toString() != waitingSeries);
+    QCOMPARE(rec.value("ab").toInt(), 0);
+    QCOMPARE(rec.value("werte").toArray().size(), yt.count());
+    QVERIFY(!rec.value("wartet").toBool());
+    QVERIFY(yt.triggerTimeMs() > 0);
+    QCOMPARE(rec.value("trigger").toDouble(), yt.triggerTimeMs() / 1000.0);
 }
 
 void TstClassViewServer::newRecordingOrChannelSendsAllAgain()
@@ -388,10 +425,23 @@ void TstClassViewServer::downloadAfterTheRecording()
     QVERIFY(json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject().value("daten").toBool());
     const HttpAnswer a = HttpGet(m_port, "/daten?k=" + m_key);
     QCOMPARE(a.status, 200);
-    QCOMPARE(a.header("Content-Disposition"), QByteArray("attachment; filename=\"TY.txt\""));
-    QCOMPARE(QString::fromUtf8(a.body), yt.exportText());
-    QVERIFY(a.body.contains("\t") && a.body.contains(",") && a.body.endsWith("\r\n"));
+    QCOMPARE(a.header("Content-Disposition"), QByteArray("attachment; filename=\"TY.csv\""));
+    QVERIFY(a.header("Content-Type").startsWith("text/csv"));
+    // The runs' CSV of this recording, as the recorder's runs export writes it.
+    Run run = YtRunFrom(yt, yt.voltsDivisor());
+    run.name = QStringLiteral("TY-Schreiber");
+    QCOMPARE(a.body, RunsCsv({run}));
+    QVERIFY(a.body.startsWith("\xEF\xBB\xBF" "TY-Schreiber: t in s;"));
+    QCOMPARE(a.body.count("\r\n"), 1 + yt.count());
     QCOMPARE(HttpGet(m_port, "/daten").status, 403);
+    // An X-Y recording has no runs: its export text.
+    m_rec->xy.Click();
+    m_rec->xy.timer()->stop();
+    m_rec->xy.Tick();
+    m_rec->xy.Click();
+    const HttpAnswer xy = HttpGet(m_port, "/daten?k=" + m_key);
+    QCOMPARE(xy.header("Content-Disposition"), QByteArray("attachment; filename=\"XY.txt\""));
+    QCOMPARE(QString::fromUtf8(xy.body), m_rec->xy.exportText());
 }
 
 void TstClassViewServer::switchedOffNothingAnswers()

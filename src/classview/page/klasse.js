@@ -61,7 +61,8 @@
     rec = r;
     el('titel').textContent = r.titel;
     const n = samples.length;
-    el('anzahl').textContent = (n === 1 ? '1 Messwert' : n + ' Messwerte') + (r.laeuft ? ' – Aufnahme läuft' : '');
+    el('anzahl').textContent = (n === 1 ? '1 Messwert' : n + ' Messwerte')
+      + (r.wartet ? ' – wartet auf den Trigger' : r.laeuft ? ' – Aufnahme läuft' : '');
     const link = el('herunterladen');
     link.hidden = !r.daten;
     if (r.daten)
