@@ -40,8 +40,11 @@ double cpuSeconds()
 // request began (as the page), a new connection when the server closed it.
 class Poller : public QObject {
 public:
-    Poller(quint16 port, QByteArray key, std::vector<double>* latencies, int* failures)
-        : m_port(port), m_key(std::move(key)), m_latencies(latencies), m_failures(failures)
+    // Each device from its own loopback address (127.0.0.10 and up), as the server counts devices
+    // by address; every connection goes to 127.0.0.1.
+    Poller(int index, quint16 port, QByteArray key, std::vector<double>* latencies, int* failures)
+        : m_from(QStringLiteral("127.0.0.%1").arg(10 + index)), m_port(port), m_key(std::move(key)),
+          m_latencies(latencies), m_failures(failures)
     {
         connect(&m_socket, &QTcpSocket::readyRead, this, &Poller::read);
         connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
@@ -58,6 +61,7 @@ public:
     {
         if (m_socket.state() != QAbstractSocket::ConnectedState) {
             m_socket.abort();
+            m_socket.bind(m_from, 0);
             m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
         }
         m_buffer.clear();
@@ -97,6 +101,7 @@ private:
         m_next.start(std::max(0, 200 - int(ms)));
     }
 
+    QHostAddress m_from;
     quint16 m_port;
     QByteArray m_key;
     std::vector<double>* m_latencies;
@@ -123,7 +128,7 @@ int clients(QCoreApplication& app, quint16 port, const QByteArray& key, int coun
     int failures = 0;
     std::vector<std::unique_ptr<Poller>> pollers;
     for (int i = 0; i < count; ++i) {
-        pollers.push_back(std::make_unique<Poller>(port, key, &latencies, &failures));
+        pollers.push_back(std::make_unique<Poller>(i, port, key, &latencies, &failures));
         QTimer::singleShot(i * 200 / std::max(1, count), pollers.back().get(), &Poller::poll);  // spread over a period
     }
     QTimer::singleShot(seconds * 1000, &app, [&] {
