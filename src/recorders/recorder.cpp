@@ -181,7 +181,10 @@ void SpanRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
 
 QString SpanRecorder::rateText() const
 {
-    return RateText(m_count, m_count > 0 ? sampleTimeAt(m_count - 1) - sampleTimeAt(0) : 0);
+    std::vector<int32_t> times(size_t(std::max(m_count, 0)));
+    for (int i = 0; i < m_count; ++i)
+        times[size_t(i)] = sampleTimeAt(i);
+    return RateText(times);
 }
 
 int32_t SpanRecorder::sampleTime()

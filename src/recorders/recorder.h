@@ -48,6 +48,10 @@ public:
     // state plays no part: a save started by a timer always saves. False only when it failed.
     bool AutoSave();
 
+    // How many values the last recording took and how fast, shown beside its chart until the
+    // next recording starts; empty without values.
+    virtual QString rateText() const = 0;
+
     // The stretches of the current or last recording that hold simulated values because the
     // device was lost while it ran (a failed read of its own, or of the polling or a program).
     const SimulatedStretches& simulatedStretches() const { return m_simulated; }
@@ -134,9 +138,9 @@ public:
     int points() const { return m_points; }
     int span() const { return m_spanMs; }
 
-    // "1000 Messwerte, mittlerer Abstand 20 ms": the samples of the last recording and their
-    // mean interval, which grows beyond the span's on a slow device. Empty without samples.
-    QString rateText() const;
+    // "500 Messwerte, mittlerer Abstand 20 ms, größte Lücke 1020 ms": the counted samples of the
+    // last recording, their mean interval (beyond the span's on a slow device) and largest gap.
+    QString rateText() const override;
 
 signals:
     // Waiting for the trigger began or ended (it fired, or the wait was stopped).

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -29,6 +30,45 @@ bool g_rightShiftHeld = false;
 constexpr quint32 kXkShiftR = 0xFFE2;
 constexpr quint32 kVkRShift = 0xA1;
 constexpr quint32 kWinScanRShift = 0x36;
+
+// The rate text of the last recording in the chart's bottom-left corner, below the x axis's
+// numbers and left of its unit. A child of the chart drawn over it, not into its picture, so
+// the copied picture stays as it was; it keeps its corner when the chart is resized.
+class RateLabel final : public QLabel {
+public:
+    explicit RateLabel(QWidget* chart) : QLabel(chart)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, QColor(90, 90, 90));
+        setPalette(pal);
+        chart->installEventFilter(this);
+        hide();
+    }
+
+    void setRate(const QString& text)
+    {
+        setText(text);
+        setVisible(!text.isEmpty());
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        const QWidget* chart = parentWidget();
+        const QSize size = sizeHint();
+        setGeometry(2, chart->height() - size.height() - 1, std::min(size.width(), chart->width() - 4), size.height());
+    }
+};
 }  // namespace
 
 void RightShiftKey::install()
@@ -207,9 +247,17 @@ TDiagramm* RecorderPage::createChart(const QString& name, std::unique_ptr<Readou
     // A recording overwrites the store and draws on the chart's own axes: markers and zoom go.
     m_overlay = new ChartOverlay(chart, std::move(readout));
     m_overlay->setZoomAllowed(!recorder()->recording());
+    auto* rate = new RateLabel(chart);
+    rate->setObjectName(name + QStringLiteral("Rate"));
+    m_rateLabel = rate;
+    rate->setRate(recorder()->recording() ? QString() : recorder()->rateText());
+    // The text stays from the end of a recording until the next one starts.
+    connect(recorder(), &Recorder::recordingEnded, rate, [this, rate] { rate->setRate(recorder()->rateText()); });
     connect(recorder(), &Recorder::captionChanged, m_overlay, [this] {
-        if (recorder()->recording())
+        if (recorder()->recording()) {
             m_overlay->clearAll();
+            static_cast<RateLabel*>(m_rateLabel)->setRate(QString());
+        }
         m_overlay->setZoomAllowed(!recorder()->recording());
     });
     return chart;

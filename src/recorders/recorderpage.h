@@ -8,6 +8,7 @@
 
 class QAction;
 class QFrame;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -77,6 +78,8 @@ public:
     // Statistics, slope, area and fitted curves over the chart (Y-t and X-Y only; none before
     // the chart is created).
     EvaluationOverlay* evaluation() const { return m_evaluation; }
+    // The last recording's rate text in the chart's corner (none before the chart is created).
+    QLabel* rateLabel() const { return m_rateLabel; }
 
 protected:
     // Creates the empty chart panel (named `panel`) and the control bar below a splitter.
@@ -129,6 +132,7 @@ protected:
     QAction* m_pictureAction = nullptr;
     ChartOverlay* m_overlay = nullptr;
     EvaluationOverlay* m_evaluation = nullptr;
+    QLabel* m_rateLabel = nullptr;
 
 private:
     bool m_built = false;

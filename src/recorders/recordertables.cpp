@@ -122,12 +122,26 @@ int XyRateInterval(int index)
     return index >= 0 && index < 5 ? intervals[index] : 100;
 }
 
-QString RateText(int samples, int32_t durationMs)
+QString RateText(const std::vector<int32_t>& timesMs)
 {
-    if (samples <= 0)
+    const size_t n = timesMs.size();
+    if (n == 0)
         return {};
-    if (samples == 1)
+    if (n == 1)
         return QStringLiteral("1 Messwert");
-    const long mean = std::lround(double(durationMs) / (samples - 1));
-    return QStringLiteral("%1 Messwerte, mittlerer Abstand %2 ms").arg(samples).arg(mean);
+    int64_t largest = 0;
+    for (size_t i = 1; i < n; ++i)
+        largest = std::max<int64_t>(largest, int64_t(timesMs[i]) - timesMs[i - 1]);
+    const long mean = std::lround(double(int64_t(timesMs.back()) - timesMs.front()) / double(n - 1));
+    return QStringLiteral("%1 Messwerte, mittlerer Abstand %2 ms, größte Lücke %3 ms").arg(n).arg(mean).arg(largest);
+}
+
+QString XyRateText(int points, int32_t durationMs)
+{
+    if (points <= 0)
+        return {};
+    if (points == 1)
+        return QStringLiteral("1 Messpunkt");
+    const QString seconds = QString::number(durationMs / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QStringLiteral("%1 Messpunkte in %2 s").arg(points).arg(seconds);
 }

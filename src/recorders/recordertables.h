@@ -2,6 +2,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // The fixed tables of the three recorders. Row index = item index of the list that shows them.
 
@@ -41,7 +42,10 @@ AxisRange XyQuantityAxis(int quantity, double voltsDivisor);
 QStringList XyRateItems();
 int XyRateInterval(int index);
 
-// The samples of a recording and their mean interval, for the status line's tooltip:
-// "1000 Messwerte, mittlerer Abstand 20 ms" (`durationMs` from the first to the last sample).
-// Empty without samples.
-QString RateText(int samples, int32_t durationMs);
+// The samples of a recording from their times (ms, in order), with their mean interval and the
+// largest gap between two of them, which the mean hides on a slow or stalling device:
+// "500 Messwerte, mittlerer Abstand 20 ms, größte Lücke 1020 ms"; "1 Messwert"; empty without.
+QString RateText(const std::vector<int32_t>& timesMs);
+// The points of an X-Y recording and the time from its first to its last point:
+// "350 Messpunkte in 12,4 s"; "1 Messpunkt"; empty without.
+QString XyRateText(int points, int32_t durationMs);

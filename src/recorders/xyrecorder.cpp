@@ -36,6 +36,7 @@ void XyRecorder::Start()
     setBar(0);
     emit barAnimated(false);
     setCaption(kStop);
+    m_clock.Start();
     Tick();  // no status text of its own: the tick reports the remaining points
 }
 
@@ -77,6 +78,9 @@ void XyRecorder::Tick()
         }
         if (XYCount < XYLimit - 1) {
             setBar(kBarMax - XYCount);
+            m_lastPointMs = m_clock.Elapsed();  // of the counted points only
+            if (XYCount == 0)
+                m_firstPointMs = m_lastPointMs;
             ++XYCount;
         } else {
             setCaption(kStart);  // out of ink: the recording ends quietly, the bar stays
@@ -131,6 +135,11 @@ void XyRecorder::ComboBoxXYYChange()
 void XyRecorder::xytimeChange()
 {
     m_timer->setInterval(XyRateInterval(m_rateIndex));
+}
+
+QString XyRecorder::rateText() const
+{
+    return XyRateText(XYCount, m_lastPointMs - m_firstPointMs);
 }
 
 QStringList XyRecorder::row(int i) const

@@ -39,6 +39,8 @@ public:
     QStringList row(int i) const override;
     const std::vector<XYPoint>& points() const { return XYPoints; }
     int barPosition() const { return m_barPosition; }
+    // "350 Messpunkte in 12,4 s": the stored points and the time from the first to the last.
+    QString rateText() const override;
     bool cursorShown() const { return XYCursorX != kNoCursor; }
 
 signals:
@@ -64,4 +66,7 @@ private:
     int m_cy = 1;
     int m_rateIndex = 2;
     int m_barPosition = kBarMax;
+    StopWatch m_clock;          // restarted at each start of a recording
+    int32_t m_firstPointMs = 0;  // on m_clock
+    int32_t m_lastPointMs = 0;
 };

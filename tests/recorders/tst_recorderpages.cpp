@@ -128,6 +128,7 @@ private slots:
     void firstShowOfTabBuildsPage();
     void lateBuiltPageEqualsEarly_data();
     void lateBuiltPageEqualsEarly();
+    void rateStaysBesideTheChartUntilTheNextRecording();
 
 public:
     RecorderPage::Frame frame(QTimer* timer);
@@ -596,6 +597,42 @@ void TstRecorderPages::lateBuiltPageEqualsEarly()
     QCOMPARE(described(late), described(early));
     QVERIFY(late->chart()->isVisible());
     QCOMPARE(late->chart()->picture(), early->chart()->picture());
+}
+
+// The rate text stays in the chart's corner, below the plot, whatever the status line shows
+// meanwhile; the next recording takes it away.
+void TstRecorderPages::rateStaysBesideTheChartUntilTheNextRecording()
+{
+    Pages pages(this);
+    YtPage& page = pages.ytPage;
+    page.resize(430, 420);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QLabel* rate = page.rateLabel();
+    QVERIFY(rate);
+    QVERIFY(!rate->isVisible());
+
+    page.Timeyt->setCurrentIndex(0);  // 1 s
+    QTest::mouseClick(page.startButton(), Qt::LeftButton);
+    while (page.ytRecorder()->recording()) {
+        g_tick += 20;
+        page.YTtimerTimer();
+    }
+    QVERIFY(rate->isVisible());
+    QCOMPARE(rate->text(), page.ytRecorder()->rateText());
+    QVERIFY(rate->text().contains(QStringLiteral("größte Lücke 20 ms")));
+    QVERIFY(rate->geometry().top() > page.chart()->plotRect().bottom());
+    QVERIFY(page.chart()->rect().contains(rate->geometry()));
+
+    QTest::mouseClick(page.exportButton(), Qt::LeftButton);
+    QCOMPARE(m_status.last(), QString(" Messdaten in der Zwischenablage"));
+    QVERIFY(rate->isVisible());
+    page.chart()->resize(page.chart()->width(), page.chart()->height() + 40);
+    QVERIFY(rate->geometry().top() > page.chart()->plotRect().bottom());
+
+    QTest::mouseClick(page.startButton(), Qt::LeftButton);
+    QVERIFY(page.ytRecorder()->recording());
+    QVERIFY(!rate->isVisible());
 }
 
 QTEST_MAIN(TstRecorderPages)

@@ -88,6 +88,11 @@ private slots:
     void readoutRecomputedFromExport_data();
     void readoutRecomputedFromExport();
     void readoutSaysSimulatedAfterALoss_data();
+    void rateText_data();
+    void rateText();
+    void xyRateText_data();
+    void xyRateText();
+    void recordersRateFromTheirClocks();
     void readoutSaysSimulatedAfterALoss();
 
 private:
@@ -834,6 +839,85 @@ void TstRecorders::readoutSaysSimulatedAfterALoss()
     QVERIFY(readout.readoutText(4).endsWith(QStringLiteral("  (simuliert)")));
     QVERIFY(readout.differenceText(0, 4).endsWith(QStringLiteral("  (simuliert)")));
     QVERIFY(readout.differenceText(4, 1).endsWith(QStringLiteral("  (simuliert)")));
+}
+
+using Times = QList<int>;
+
+void TstRecorders::rateText_data()
+{
+    QTest::addColumn<Times>("times");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << Times{} << "";
+    QTest::newRow("one") << Times{0} << "1 Messwert";
+    QTest::newRow("even") << Times{0, 20, 40, 60} << "4 Messwerte, mittlerer Abstand 20 ms, größte Lücke 20 ms";
+    // The mean of 1100 ms over 5 intervals hides the one hole of 1020 ms.
+    QTest::newRow("a hole") << Times{0, 20, 40, 1060, 1080, 1100}
+                            << "6 Messwerte, mittlerer Abstand 220 ms, größte Lücke 1020 ms";
+    QTest::newRow("mean rounded") << Times{0, 25, 51, 76} << "4 Messwerte, mittlerer Abstand 25 ms, größte Lücke 26 ms";
+    QTest::newRow("the last gap the largest") << Times{0, 10, 20, 57620}
+                                              << "4 Messwerte, mittlerer Abstand 19207 ms, größte Lücke 57600 ms";
+    QTest::newRow("two at the same ms") << Times{0, 0} << "2 Messwerte, mittlerer Abstand 0 ms, größte Lücke 0 ms";
+}
+
+void TstRecorders::rateText()
+{
+    QFETCH(Times, times);
+    QFETCH(QString, text);
+    QCOMPARE(RateText(std::vector<int32_t>(times.begin(), times.end())), text);
+}
+
+void TstRecorders::xyRateText_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << 0 << "";
+    QTest::newRow("one") << 1 << 0 << "1 Messpunkt";
+    QTest::newRow("seconds with a decimal comma") << 350 << 12449 << "350 Messpunkte in 12,4 s";
+    QTest::newRow("under a second") << 2 << 10 << "2 Messpunkte in 0,0 s";
+    QTest::newRow("at the ink's end, slowest rate") << 8190 << 491340000 << "8190 Messpunkte in 491340,0 s";
+}
+
+void TstRecorders::xyRateText()
+{
+    QFETCH(int, points);
+    QFETCH(int, ms);
+    QFETCH(QString, text);
+    QCOMPARE(XyRateText(points, ms), text);
+}
+
+// The rate texts count what the exports hold: counted samples with their times, and the X-Y
+// points from the first stored one to the last.
+void TstRecorders::recordersRateFromTheirClocks()
+{
+    YtRecorder yt(&m_chart, &m_timer);
+    yt.setLink(m_link.link());
+    yt.Setup();
+    yt.Click();
+    for (int i = 1; i < 5; ++i) {
+        g_tick += i == 3 ? 1020 : 20;
+        yt.Tick();
+    }
+    yt.Click();
+    QCOMPARE(yt.rateText(), QString("5 Messwerte, mittlerer Abstand 270 ms, größte Lücke 1020 ms"));
+
+    XyRecorder xyRec(&m_chart, &m_timer);
+    xyRec.setLink(m_link.link());
+    xyRec.Setup();
+    xyRec.Tick();  // the cursor, before the recording
+    g_tick += 5000;
+    xyRec.Click();  // inputs as before: no point yet
+    QCOMPARE(xyRec.rateText(), QString());
+    for (int i = 1; i <= 3; ++i) {
+        g_tick += 1500;
+        m_link.a = i;
+        xyRec.Tick();
+    }
+    g_tick += 1500;
+    xyRec.Tick();  // unchanged: not stored
+    xyRec.Click();
+    QCOMPARE(xyRec.count(), 3);
+    QCOMPARE(xyRec.rateText(), QString("3 Messpunkte in 3,0 s"));
 }
 
 QTEST_GUILESS_MAIN(TstRecorders)
