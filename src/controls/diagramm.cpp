@@ -535,6 +535,37 @@ void TDiagramm::DrawText(double x, double y, const QString& s, const QColor& col
     drawnOutsidePaint();
 }
 
+void TDiagramm::DrawTextAtPixel(const QPoint& topLeft, const QString& s, const QColor& color)
+{
+    QPainter& p = painter();
+    if (!p.isActive())
+        return;
+    DrawTextOpaque(p, topLeft, s, color, m_color);
+    drawnOutsidePaint();
+}
+
+void TDiagramm::DrawDotAtPixel(const QPoint& centre, int radius, const QColor& color)
+{
+    QPainter& p = painter();
+    if (!p.isActive())
+        return;
+    const QPen oldPen = p.pen();
+    const QBrush oldBrush = p.brush();
+    p.setPen(color);
+    p.setBrush(color);
+    p.drawEllipse(centre, radius, radius);
+    p.setPen(oldPen);
+    p.setBrush(oldBrush);
+    drawnOutsidePaint();
+}
+
+QSize TDiagramm::TextSize(const QString& s)
+{
+    QPainter& p = painter();
+    const QFontMetrics fm = p.isActive() ? p.fontMetrics() : fontMetrics();
+    return QSize(fm.horizontalAdvance(s), fm.height());
+}
+
 void TDiagramm::DrawMarker(double x, double y)
 {
     if ((xLog() && x <= 0) || (yLog() && y <= 0))

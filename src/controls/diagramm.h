@@ -145,6 +145,12 @@ public:
     // A text whose cell has its top-left corner (`rightAligned`: top-right corner) at a data
     // point, in `color` on the chart's background colour; like DrawLine, also outside a paint.
     void DrawText(double x, double y, const QString& s, const QColor& color, bool rightAligned = false);
+    // The same at a pixel of the chart (the margins included), and a filled dot of `radius`
+    // pixels around a pixel; both also outside a paint.
+    void DrawTextAtPixel(const QPoint& topLeft, const QString& s, const QColor& color);
+    void DrawDotAtPixel(const QPoint& centre, int radius, const QColor& color);
+    // The width and height of a text as DrawText writes it.
+    QSize TextSize(const QString& s);
     TCanvas& Canvas() { return m_canvas; }
 
     // The paint: plot rectangle, background, axes, the Sample line, then OnPainted. Draws into

@@ -1,5 +1,7 @@
 #include "chartoverlay.h"
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,6 +32,18 @@ QRect labelBox(const QFontMetrics& fm, const QString& text)
 QRect vLine(const QRect& plot, int x)
 {
     return QRect(x - 1, plot.top(), 3, plot.height() + 1);
+}
+
+// A region grown by two pixels on every side: a pen of one pixel spills half a pixel beyond
+// the geometry it outlines, which at a scale factor of 2 or 1.5 is a whole device pixel or
+// more outside the region; two logical pixels cover that at any scale.
+QRegion Grown(const QRegion& region)
+{
+    constexpr int kSpill = 2;
+    QRegion out;
+    for (const QRect& r : region)
+        out += r.adjusted(-kSpill, -kSpill, kSpill, kSpill);
+    return out;
 }
 
 QRect around(const QPoint& p, int r)
@@ -71,7 +85,7 @@ void ChartOverlay::setZoomAllowed(bool allowed)
         if (m_dragging) {
             m_dragging = false;
             m_pressed = false;
-            update(m_drag.adjusted(-2, -2, 2, 2));
+            repaintCovering(m_drag);
         }
     }
 }
@@ -203,11 +217,18 @@ ChartOverlay::Layout ChartOverlay::layout() const
     return l;
 }
 
+QRegion ChartOverlay::repaintCovering(const QRegion& region)
+{
+    m_lastRepaintRegion = Grown(region) & rect();
+    update(m_lastRepaintRegion);
+    return m_lastRepaintRegion;
+}
+
 void ChartOverlay::refresh(const Layout& before)
 {
     const Layout after = layout();
-    update(before.hover + after.hover + before.markers + after.markers + before.markerText.adjusted(0, 0, 1, 1) +
-           after.markerText.adjusted(0, 0, 1, 1));
+    repaintCovering(before.hover + after.hover + before.markers + after.markers + before.markerText.adjusted(0, 0, 1, 1) +
+                    after.markerText.adjusted(0, 0, 1, 1));
 }
 
 void ChartOverlay::moveTo(const QPoint& pos)
@@ -219,8 +240,7 @@ void ChartOverlay::moveTo(const QPoint& pos)
     m_mouse = pos;
     m_hover = hover;
     const Layout after = layout();
-    m_lastMoveRegion = before.hover + after.hover;
-    update(m_lastMoveRegion);
+    m_lastMoveRegion = repaintCovering(before.hover + after.hover);
 }
 
 void ChartOverlay::hideReadout()
@@ -229,7 +249,7 @@ void ChartOverlay::hideReadout()
         return;
     const Layout before = layout();
     m_hover = -1;
-    update(before.hover);
+    repaintCovering(before.hover);
 }
 
 void ChartOverlay::press(const QPoint& pos)
@@ -245,7 +265,7 @@ void ChartOverlay::release(const QPoint& pos)
     m_markerSet.invalidate();  // valid again only if this click sets a marker
     if (m_dragging) {
         m_dragging = false;
-        update(m_drag.adjusted(-2, -2, 2, 2));
+        repaintCovering(m_drag);
         zoomTo(m_drag);
         return;
     }
@@ -281,16 +301,33 @@ void ChartOverlay::zoomTo(const QRect& pixels)
     const double xPer = (v.xmax - v.xmin) / plot.width();
     const double yPer = (v.ymax - v.ymin) / plot.height();
     const int bottom = plot.top() + plot.height();
+    // Not below ten steps of the data's resolution (a millisecond, one count), and no more
+    // labels than fit: side by side under the x axis with a digit's room between, one above the
+    // other beside the y axis with half a line between.
+    const QFontMetrics fm(m_chart->font());
+    auto fitted = [&](double a, double b, double smallest, int room, bool across) {
+        ZoomAxis z = ZoomAxisFor(a, b, smallest);
+        const double widest = std::max(std::fabs(z.min), std::fabs(z.max));
+        const int label = across ? fm.horizontalAdvance(QStringLiteral("-") + QString::number(widest, 'f', z.decimals)) +
+                                       fm.horizontalAdvance(QLatin1Char('0'))
+                                 : fm.height() * 3 / 2;
+        const int steps = int(std::lround((z.max - z.min) / z.step));
+        if (steps > 0 && room / steps < label)
+            z = ZoomAxisFor(a, b, smallest, std::max(1, room / std::max(1, label)));
+        return z;
+    };
     if (pixels.width() >= kMinZoomPixels) {
-        const ZoomAxis a = ZoomAxisFor(v.xmin + (pixels.left() - plot.left()) * xPer,
-                                       v.xmin + (pixels.right() + 1 - plot.left()) * xPer,
-                                       (m_chart->Xmax() - m_chart->Xmin()) * kSmallestZoom);
+        const ZoomAxis a = fitted(v.xmin + (pixels.left() - plot.left()) * xPer,
+                                  v.xmin + (pixels.right() + 1 - plot.left()) * xPer,
+                                  std::max((m_chart->Xmax() - m_chart->Xmin()) * kSmallestZoom, 10 * m_source->resolutionX()),
+                                  plot.width(), true);
         v.xmin = a.min, v.xmax = a.max, v.xstep = a.step, v.xdecimals = a.decimals;
     }
     if (pixels.height() >= kMinZoomPixels) {
-        const ZoomAxis a = ZoomAxisFor(v.ymin + (bottom - pixels.bottom() - 1) * yPer,
-                                       v.ymin + (bottom - pixels.top()) * yPer,
-                                       (m_chart->Ymax() - m_chart->Ymin()) * kSmallestZoom);
+        const ZoomAxis a = fitted(v.ymin + (bottom - pixels.bottom() - 1) * yPer,
+                                  v.ymin + (bottom - pixels.top()) * yPer,
+                                  std::max((m_chart->Ymax() - m_chart->Ymin()) * kSmallestZoom, 10 * m_source->resolutionY()),
+                                  plot.height(), false);
         v.ymin = a.min, v.ymax = a.max, v.ystep = a.step, v.ydecimals = a.decimals;
     }
     m_chart->setView(v);
@@ -314,7 +351,7 @@ bool ChartOverlay::eventFilter(QObject* watched, QEvent* event)
         if (m_dragging) {
             const QRect old = m_drag;
             m_drag = QRect(m_pressPos, pos).normalized().intersected(m_chart->plotRect().adjusted(0, 0, 1, 1));
-            update(QRegion(old.adjusted(-2, -2, 2, 2)) + m_drag.adjusted(-2, -2, 2, 2));
+            repaintCovering(QRegion(old) + m_drag);
         }
         const Qt::CursorShape shape = inPlot(pos) ? Qt::CrossCursor : Qt::ArrowCursor;
         if (m_crossCursor != (shape == Qt::CrossCursor)) {
@@ -369,7 +406,7 @@ bool ChartOverlay::eventFilter(QObject* watched, QEvent* event)
         if (m_dragging) {
             m_dragging = false;
             m_pressed = false;
-            update(m_drag.adjusted(-2, -2, 2, 2));
+            repaintCovering(m_drag);
         }
         clearMarkers();
         resetZoom();

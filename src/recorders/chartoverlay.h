@@ -44,6 +44,8 @@ public:
     const ReadoutSource* source() const { return m_source.get(); }
     // What the last mouse move asked to repaint.
     QRegion lastMoveRegion() const { return m_lastMoveRegion; }
+    // What the last change of the readout, the markers or the drag asked to repaint.
+    QRegion lastRepaintRegion() const { return m_lastRepaintRegion; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +66,8 @@ private:
     void setMarkerAt(const QPoint& pos);
     void zoomTo(const QRect& pixels);
     void refresh(const Layout& before);
+    // Repaints `region` with room for the pens that outline it, at any scale; returns what it asked.
+    QRegion repaintCovering(const QRegion& region);
     bool inPlot(const QPoint& pos) const;
     int nearestAt(const QPoint& pos) const;
     QPoint pixelOf(double x, double y) const;
@@ -85,4 +89,5 @@ private:
     bool m_zoomAllowed = true;
     bool m_crossCursor = false;
     QRegion m_lastMoveRegion;
+    QRegion m_lastRepaintRegion;
 };

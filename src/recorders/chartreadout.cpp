@@ -190,23 +190,33 @@ QString BitDifferenceText(const BitRecorder::DDSample& first, const BitRecorder:
     return text + QStringLiteral("  geändert: ") + inputs.join(QStringLiteral(", "));
 }
 
-ZoomAxis ZoomAxisFor(double a, double b, double smallest)
+ZoomAxis ZoomAxisFor(double a, double b, double smallest, int maxSteps)
 {
     double lo = std::min(a, b), hi = std::max(a, b);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return {0, 1, 0.1, 1};
     if (hi - lo < smallest) {
         const double mid = (lo + hi) / 2;
         lo = mid - smallest / 2;
         hi = mid + smallest / 2;
     }
-    // A step of 1, 2 or 5 times a power of ten, giving four to ten grid lines over the range.
-    const double raw = (hi - lo) / 10;
+    if (!(hi > lo)) {
+        // No range and no smallest width: a unit around the value, so that the logarithms
+        // below never see 0 (whose logarithm, turned into an int, would be undefined).
+        lo -= 0.5;
+        hi += 0.5;
+    }
+    maxSteps = std::max(1, maxSteps);
+    // A step of 1, 2 or 5 times a power of ten, giving at most maxSteps grid lines over the
+    // range (four to ten at the default).
+    const double raw = (hi - lo) / maxSteps;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
     const double n = raw / mag * (1 - 1e-9);  // a quotient a hair above 1, 2 or 5 counts as it
     const double step = (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * mag;
     // Outwards to whole steps; the small allowance keeps a bound that already is one in place.
     const double min = std::floor(lo / step + 1e-9) * step;
     const double max = std::ceil(hi / step - 1e-9) * step;
-    const int decimals = std::max(0, -int(std::floor(std::log10(step) + 1e-9)));
+    const int decimals = std::clamp(-int(std::floor(std::log10(step) + 1e-9)), 0, 9);
     return {min, max, step, decimals};
 }
 

@@ -67,7 +67,8 @@ struct ZoomAxis {
     int decimals;
 };
 // `a` and `b` in either order; a range narrower than `smallest` is widened to it around its middle.
-ZoomAxis ZoomAxisFor(double a, double b, double smallest);
+// At most `maxSteps` steps, so that their labels fit side by side.
+ZoomAxis ZoomAxisFor(double a, double b, double smallest, int maxSteps = 10);
 
 // What the chart overlay reads of a recorder: its counted samples, where they stand in data
 // units, and the texts. One implementation per recorder.
@@ -92,12 +93,18 @@ public:
     };
     virtual QVector<Curve> curves() const { return {}; }
     virtual QString xUnit() const { return timeAxis() ? QStringLiteral("s") : QStringLiteral("V"); }
+    // The smallest difference the stored values can show on each axis (a millisecond, one
+    // count); a zoom ends at ten of them. 0: no such limit.
+    virtual double resolutionX() const { return 0; }
+    virtual double resolutionY() const { return 0; }
 };
 
 class YtReadout final : public ReadoutSource {
 public:
     explicit YtReadout(const YtRecorder* recorder) : m_rec(recorder) {}
     int count() const override { return m_rec->count(); }
+    double resolutionX() const override { return 0.001; }
+    double resolutionY() const override { return 1 / m_rec->voltsDivisor(); }
     bool timeAxis() const override { return true; }
     int nearest(double x, double y, double pxPerX, double pxPerY) const override;
     double xOf(int i) const override;
@@ -114,6 +121,8 @@ class XyReadout final : public ReadoutSource {
 public:
     explicit XyReadout(const XyRecorder* recorder) : m_rec(recorder) {}
     int count() const override { return m_rec->count(); }
+    double resolutionX() const override { return 1 / m_rec->voltsDivisor(); }
+    double resolutionY() const override { return 1 / m_rec->voltsDivisor(); }
     bool timeAxis() const override { return false; }
     int nearest(double x, double y, double pxPerX, double pxPerY) const override;
     double xOf(int i) const override;
@@ -130,6 +139,7 @@ class BitReadout final : public ReadoutSource {
 public:
     explicit BitReadout(const BitRecorder* recorder) : m_rec(recorder) {}
     int count() const override { return m_rec->count(); }
+    double resolutionX() const override { return 0.001; }
     bool timeAxis() const override { return true; }
     int nearest(double x, double y, double pxPerX, double pxPerY) const override;
     double xOf(int i) const override;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QGuiApplication>
 #include <QPalette>
+#include <QStringList>
+#include <algorithm>
 #include "diagramm.h"
 #include "recorderframe.h"
 
@@ -30,10 +32,7 @@ public:
         m_chart->setColorLine(on ? SimulatedShade(m_lineColor, m_chart->Color()) : m_lineColor);
     }
     void DrawLossMark(double x) override;
-    void DrawLossPoint(double x, double y) override
-    {
-        m_chart->DrawText(x, y, LossMarkText(), LossMarkColor());
-    }
+    void DrawLossPoint(double x, double y) override;
     void setXorMode(bool on) override { m_chart->Canvas().Pen.Mode = on ? TDiagramm::pmXor : TDiagramm::pmCopy; }
     void requestRepaint() override { m_chart->requestRepaint(); }
     void repaintNow() override { m_chart->Paint(); }
@@ -47,6 +46,11 @@ public:
     // The colour of the mark where the device was lost, and its label.
     static QColor LossMarkColor() { return QColor(0x80, 0x00, 0x80); }
     static QString LossMarkText() { return QStringLiteral("Gerät verloren, ab hier simuliert"); }
+    // The label and its shorter forms, for where the full one does not fit right of its line.
+    static QStringList LossMarkTexts()
+    {
+        return {LossMarkText(), QStringLiteral("ab hier simuliert"), QStringLiteral("simuliert")};
+    }
     // A line colour for values recorded in simulation: halfway to the chart's background.
     static QColor SimulatedShade(const QColor& line, const QColor& background);
 
@@ -64,13 +68,36 @@ inline QColor DiagrammChart::SimulatedShade(const QColor& line, const QColor& ba
 
 inline void DiagrammChart::DrawLossMark(double x)
 {
-    // A vertical line across the plot, labelled at its top on the side with more room.
+    // A vertical line across the plot, labelled right of it, over the simulated part, just below
+    // the plot's top border (which the label's background would otherwise cover). Where the full
+    // label does not fit before the plot's right edge, a shorter one; where even the shortest
+    // does not fit, it ends at the edge.
     const TDiagramm::Scale sc = m_chart->currentScale();
     const QColor keep = m_chart->ColorLine();
     m_chart->setColorLine(LossMarkColor());
     m_chart->DrawLine(x, sc.ymin, x, sc.ymax);
     m_chart->setColorLine(keep);
-    const bool rightHalf = x > (sc.xmin + sc.xmax) / 2;
-    const double gap = (sc.xmax - sc.xmin) / 100;
-    m_chart->DrawText(rightHalf ? x - gap : x + gap, sc.ymax, LossMarkText(), LossMarkColor(), rightHalf);
+    const QRect plot = m_chart->plotRect();
+    const int left = m_chart->ToPixelX(x) + 3;
+    QString text;
+    for (const QString& t : LossMarkTexts()) {
+        text = t;
+        if (left + m_chart->TextSize(text).width() <= plot.right())
+            break;
+    }
+    const int width = m_chart->TextSize(text).width();
+    m_chart->DrawTextAtPixel(QPoint(std::min(left, plot.right() - width), plot.top() + 2), text, LossMarkColor());
+}
+
+inline void DiagrammChart::DrawLossPoint(double x, double y)
+{
+    // A dot on the last measured point, and its label in the top margin (off the curve), led by
+    // a dot of the same colour, from the plot's left edge.
+    const QColor colour = LossMarkColor();
+    m_chart->DrawDotAtPixel(QPoint(m_chart->ToPixelX(x), m_chart->ToPixelY(y)), 3, colour);
+    const QRect plot = m_chart->plotRect();
+    const QSize text = m_chart->TextSize(LossMarkText());
+    const int top = std::max(0, plot.top() - text.height() - 4);
+    m_chart->DrawDotAtPixel(QPoint(plot.left() + 4, top + text.height() / 2), 3, colour);
+    m_chart->DrawTextAtPixel(QPoint(plot.left() + 10, top), LossMarkText(), colour);
 }

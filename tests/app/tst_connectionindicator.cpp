@@ -273,8 +273,11 @@ void TstConnectionIndicator::rateInStatusTooltipAtRecordingEnd()
     const YtRecorder* rec = w.ytPage->ytRecorder();
     const int n = rec->count();
     const double mean = double(rec->samples()[n - 1].Time - rec->samples()[0].Time) / (n - 1);
+    int largest = 0;
+    for (int i = 1; i < n; ++i)
+        largest = std::max(largest, rec->samples()[i].Time - rec->samples()[i - 1].Time);
     const QString tip = w.StatusBar1->toolTipText();
-    QCOMPARE(tip, QStringLiteral("%1 Messwerte, mittlerer Abstand %2 ms").arg(n).arg(qRound(mean)));
+    QCOMPARE(tip, QStringLiteral("%1 Messwerte, mittlerer Abstand %2 ms, größte Lücke %3 ms").arg(n).arg(qRound(mean)).arg(largest));
     QVERIFY(mean >= 20);  // the span's interval is the least it can be
     w.SetStatus(QStringLiteral(" Programm gestartet"));
     QVERIFY(w.StatusBar1->toolTipText().isEmpty());  // the next message takes it away

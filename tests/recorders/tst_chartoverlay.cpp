@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QtTest>
 #include "bitpage.h"
@@ -46,6 +48,17 @@ QImage rgb(const QImage& i)
 QImage shown(QWidget* chart)
 {
     return rgb(chart->grab().toImage());
+}
+
+// An image with the rate text's corner blanked: the last recording's rate, a label of its own
+// beside the picture, stays there whatever the overlay does.
+QImage besideRate(QImage image, const QLabel* rate)
+{
+    if (rate && rate->isVisible()) {
+        QPainter p(&image);
+        p.fillRect(rate->geometry(), Qt::black);
+    }
+    return image;
 }
 }  // namespace
 
@@ -100,6 +113,8 @@ private slots:
     void readoutOnEveryRecorder_data();
     void readoutOnEveryRecorder();
     void labelStaysInsideTheChart();
+    void repaintCoversWhatIsPaintedAtAnyScale_data();
+    void repaintCoversWhatIsPaintedAtAnyScale();
     void markersAndTheirDifference();
     void modifiedAndRightClicksSetNoMarker();
     void zoomIntoAStoppedRecordingAndBack();
@@ -127,7 +142,8 @@ void TstChartOverlay::mouseAwayLeavesThePictureAsItIs()
     QVERIFY(QTest::qWaitForWindowExposed(&f.page));
     f.record(50);
     const QImage picture = rgb(f.chart->picture());
-    QCOMPARE(shown(f.chart), picture);
+    const QLabel* rate = f.page.rateLabel();
+    QCOMPARE(besideRate(shown(f.chart), rate), besideRate(picture, rate));
 
     QTest::mouseMove(f.chart, f.atSample(10));
     QCOMPARE(f.overlay->readoutIndex(), 10);
@@ -144,7 +160,7 @@ void TstChartOverlay::mouseAwayLeavesThePictureAsItIs()
     QCOMPARE(f.overlay->readoutIndex(), -1);
     f.escape();
     QCOMPARE(f.overlay->marker(0), -1);
-    QCOMPARE(shown(f.chart), picture);
+    QCOMPARE(besideRate(shown(f.chart), rate), besideRate(picture, rate));
 }
 
 void TstChartOverlay::readoutFollowsTheMouseWithoutRepaintingTheChart()
@@ -257,6 +273,83 @@ void TstChartOverlay::labelStaysInsideTheChart()
         const QRect r = f.overlay->lastMoveRegion().boundingRect();
         QVERIFY2(f.chart->rect().adjusted(0, 0, 1, 1).contains(r), qPrintable(QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
     }
+}
+
+// The overlay as it paints at a device pixel ratio, on a transparent ground.
+static QImage overlayAt(ChartOverlay* overlay, qreal ratio)
+{
+    QImage image((QSizeF(overlay->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    overlay->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Every device pixel that a change of the readout or the markers alters lies in the region the
+// overlay asks to repaint, at the scale factors of HiDPI screens: otherwise the screen keeps bits
+// of the old label's border or dots (a 1-px pen spills half a pixel beyond its rectangle).
+void TstChartOverlay::repaintCoversWhatIsPaintedAtAnyScale_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("action");  // 0 the readout moves, 1 it leaves, 2 Esc clears two markers
+    for (qreal ratio : {1.0, 1.5, 2.0}) {
+        const QByteArray at = " at " + QByteArray::number(ratio);
+        QTest::newRow("readout moves" + at) << ratio << 0;
+        QTest::newRow("readout leaves" + at) << ratio << 1;
+        QTest::newRow("Esc clears the markers" + at) << ratio << 2;
+    }
+}
+
+void TstChartOverlay::repaintCoversWhatIsPaintedAtAnyScale()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, action);
+    YtFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.record(50);
+    if (action == 2) {
+        QTest::mouseClick(f.chart, Qt::LeftButton, {}, f.atSample(10));
+        QTest::mouseClick(f.chart, Qt::LeftButton, {}, f.atSample(35));
+        QVERIFY(!f.overlay->markerText().isEmpty());
+    }
+    QTest::mouseMove(f.chart, QPoint(3, 3));  // a move to where the pointer already is is no move
+    QTest::mouseMove(f.chart, f.atSample(20));
+    QVERIFY(f.overlay->readoutIndex() >= 0);
+    const QImage before = overlayAt(f.overlay, ratio);
+    QRegion asked;
+    switch (action) {
+    case 0:
+        QTest::mouseMove(f.chart, f.atSample(30));
+        asked = f.overlay->lastMoveRegion();
+        break;
+    case 1:
+        QTest::mouseMove(f.chart, QPoint(2, 2));
+        QCOMPARE(f.overlay->readoutIndex(), -1);
+        asked = f.overlay->lastRepaintRegion();
+        break;
+    default:
+        f.escape();
+        QCOMPARE(f.overlay->marker(0), -1);
+        asked = f.overlay->lastRepaintRegion();
+        break;
+    }
+    const QImage after = overlayAt(f.overlay, ratio);
+    QCOMPARE(after.size(), before.size());
+    int changed = 0, outside = 0;
+    QPoint first;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            ++changed;
+            const QPoint logical(int(x / ratio), int(y / ratio));
+            if (!asked.contains(logical) && outside++ == 0)
+                first = logical;
+        }
+    }
+    QVERIFY(changed > 0);
+    QVERIFY2(outside == 0, qPrintable(QString("%1 of %2 changed pixels outside, the first at %3,%4")
+                                          .arg(outside).arg(changed).arg(first.x()).arg(first.y())));
 }
 
 void TstChartOverlay::markersAndTheirDifference()

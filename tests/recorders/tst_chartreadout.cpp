@@ -199,17 +199,24 @@ void TstChartReadout::zoomAxis_data()
     QTest::addColumn<double>("a");
     QTest::addColumn<double>("b");
     QTest::addColumn<double>("smallest");
+    QTest::addColumn<int>("maxSteps");
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
     QTest::addColumn<double>("step");
     QTest::addColumn<int>("decimals");
-    QTest::newRow("a step in volts") << 2.13 << 2.47 << 0.005 << 2.1 << 2.5 << 0.05 << 2;
-    QTest::newRow("dragged right to left") << 2.47 << 2.13 << 0.005 << 2.1 << 2.5 << 0.05 << 2;
-    QTest::newRow("bounds already whole steps") << 0.0 << 5.0 << 0.005 << 0.0 << 5.0 << 0.5 << 1;
-    QTest::newRow("seconds") << 3.2 << 7.9 << 0.01 << 3.0 << 8.0 << 0.5 << 1;
-    QTest::newRow("tens of seconds") << 12.0 << 97.0 << 0.01 << 10.0 << 100.0 << 10.0 << 0;
-    QTest::newRow("below zero") << -1.3 << -0.2 << 0.01 << -1.4 << -0.2 << 0.2 << 1;
-    QTest::newRow("narrower than the smallest") << 1.0 << 1.0 << 0.01 << 0.995 << 1.005 << 0.001 << 3;
+    QTest::newRow("a step in volts") << 2.13 << 2.47 << 0.005 << 10 << 2.1 << 2.5 << 0.05 << 2;
+    QTest::newRow("dragged right to left") << 2.47 << 2.13 << 0.005 << 10 << 2.1 << 2.5 << 0.05 << 2;
+    QTest::newRow("bounds already whole steps") << 0.0 << 5.0 << 0.005 << 10 << 0.0 << 5.0 << 0.5 << 1;
+    QTest::newRow("seconds") << 3.2 << 7.9 << 0.01 << 10 << 3.0 << 8.0 << 0.5 << 1;
+    QTest::newRow("tens of seconds") << 12.0 << 97.0 << 0.01 << 10 << 10.0 << 100.0 << 10.0 << 0;
+    QTest::newRow("below zero") << -1.3 << -0.2 << 0.01 << 10 << -1.4 << -0.2 << 0.2 << 1;
+    QTest::newRow("narrower than the smallest") << 1.0 << 1.0 << 0.01 << 10 << 0.995 << 1.005 << 0.001 << 3;
+    // Ten milliseconds at the deepest zoom: only five labels fit, so steps of 2 ms.
+    QTest::newRow("few labels fit") << 4.2 << 4.2 << 0.01 << 5 << 4.194 << 4.206 << 0.002 << 3;
+    QTest::newRow("one label fits") << 3.2 << 7.9 << 0.01 << 1 << 0.0 << 10.0 << 5.0 << 0;
+    // No range and no smallest width: a unit around the value, never the logarithm of 0.
+    QTest::newRow("no range at all") << 2.0 << 2.0 << 0.0 << 10 << 1.5 << 2.5 << 0.1 << 1;
+    QTest::newRow("not a number") << qQNaN() << 1.0 << 0.01 << 10 << 0.0 << 1.0 << 0.1 << 1;
 }
 
 void TstChartReadout::zoomAxis()
@@ -217,11 +224,12 @@ void TstChartReadout::zoomAxis()
     QFETCH(double, a);
     QFETCH(double, b);
     QFETCH(double, smallest);
+    QFETCH(int, maxSteps);
     QFETCH(double, min);
     QFETCH(double, max);
     QFETCH(double, step);
     QFETCH(int, decimals);
-    const ZoomAxis z = ZoomAxisFor(a, b, smallest);
+    const ZoomAxis z = ZoomAxisFor(a, b, smallest, maxSteps);
     QVERIFY2(std::fabs(z.min - min) < 1e-9, qPrintable(QString::number(z.min, 'g', 17)));
     QVERIFY2(std::fabs(z.max - max) < 1e-9, qPrintable(QString::number(z.max, 'g', 17)));
     QVERIFY2(std::fabs(z.step - step) < 1e-12, qPrintable(QString::number(z.step, 'g', 17)));

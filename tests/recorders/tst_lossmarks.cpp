@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -9,6 +10,8 @@
 #include "commands.h"
 #include "connect.h"
 #include "connectionstate.h"
+#include "diagramm.h"
+#include "diagrammchart.h"
 #include "bitrecorder.h"
 #include "emulatorprocess.h"
 #include "fakechart.h"
@@ -69,6 +72,9 @@ private slots:
     void noLossDrawsAsBefore();
     void reconnectEndsTheSimulatedStretch();
     void xyMarksTheLastMeasuredPoint();
+    void lossLabelRightOfItsLineBelowTheBorder_data();
+    void lossLabelRightOfItsLineBelowTheBorder();
+    void xyLossHasADotAndItsLabelOffTheCurve();
     void exportUnchangedWithDeviceLostHalfway();
 
 private:
@@ -272,6 +278,76 @@ void TstLossMarks::xyMarksTheLastMeasuredPoint()
     for (const FakeChart::Line& l : chart.lines)
         QCOMPARE(l.simulated, l.x2 > 3.5);
     QVERIFY(!chart.simulatedLook);
+}
+
+// Pixels that drawing the loss mark changed in the rows [y0, y1) and the columns [x0, x1).
+static int markPixels(const QImage& img, const QImage& before, int x0, int x1, int y0, int y1)
+{
+    int n = 0;
+    for (int y = qMax(0, y0); y < qMin(y1, img.height()); ++y)
+        for (int x = qMax(0, x0); x < qMin(x1, img.width()); ++x)
+            n += img.pixel(x, y) != before.pixel(x, y);
+    return n;
+}
+
+// The label of a loss line stands over the simulated part, right of the line, in either half of
+// the chart; it keeps the plot's top border whole. Near the right edge a short label.
+void TstLossMarks::lossLabelRightOfItsLineBelowTheBorder_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("form");  // of DiagrammChart::LossMarkTexts, longest first
+    QTest::newRow("left half") << 2.0 << 0;
+    QTest::newRow("right half") << 5.5 << 1;
+    QTest::newRow("near the right edge") << 8.0 << 2;
+}
+
+void TstLossMarks::lossLabelRightOfItsLineBelowTheBorder()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, form);
+    TDiagramm chart;
+    chart.resize(420, 300);
+    chart.setXmax(10);
+    chart.Paint();
+    const QImage before = chart.picture().convertToFormat(QImage::Format_RGB32);
+    DiagrammChart adapter(&chart);
+    adapter.DrawLossMark(seconds);
+    const QImage img = chart.picture().convertToFormat(QImage::Format_RGB32);
+    img.save(QDir::temp().filePath(QStringLiteral("lossmark-%1.png").arg(seconds)));
+    QCOMPARE(img.devicePixelRatio(), 1.0);
+    const QRect plot = chart.plotRect();
+    const int lossX = chart.ToPixelX(seconds);
+    const int textHeight = chart.TextSize(DiagrammChart::LossMarkText()).height();
+    const int labelWidth = chart.TextSize(DiagrammChart::LossMarkTexts().at(form)).width();
+    // The label: right of the line, just below the border, nothing of it left of the line.
+    QVERIFY(markPixels(img, before, lossX + 2, lossX + 3 + labelWidth, plot.top() + 1, plot.top() + 3 + textHeight) > 20);
+    QCOMPARE(markPixels(img, before, 0, lossX - 1, 0, img.height()), 0);
+    QCOMPARE(markPixels(img, before, lossX + 4 + labelWidth, img.width(), plot.top() + 1, plot.top() + 3 + textHeight), 0);
+    // The top border as it was drawn, but where the line crosses it.
+    for (int x = plot.left(); x <= plot.right(); ++x)
+        if (std::abs(x - lossX) > 1)
+            QCOMPARE(img.pixel(x, plot.top()), before.pixel(x, plot.top()));
+}
+
+// The last measured X-Y point gets a dot; the label stands in the top margin, off the curve.
+void TstLossMarks::xyLossHasADotAndItsLabelOffTheCurve()
+{
+    TDiagramm chart;
+    chart.resize(420, 300);
+    chart.setXmax(5);
+    chart.Paint();
+    DiagrammChart adapter(&chart);
+    const QImage before = chart.picture().convertToFormat(QImage::Format_RGB32);
+    adapter.DrawLossPoint(3.0, 3.0);
+    const QImage img = chart.picture().convertToFormat(QImage::Format_RGB32);
+    img.save(QDir::temp().filePath(QStringLiteral("losspoint.png")));
+    const QRect plot = chart.plotRect();
+    const QPoint at(chart.ToPixelX(3.0), chart.ToPixelY(3.0));
+    QVERIFY(markPixels(img, before, at.x() - 3, at.x() + 4, at.y() - 3, at.y() + 4) >= 20);  // the dot
+    // Inside the plot nothing but the dot.
+    QCOMPARE(markPixels(img, before, plot.left(), plot.right() + 1, plot.top(), plot.bottom() + 1),
+             markPixels(img, before, at.x() - 4, at.x() + 5, at.y() - 4, at.y() + 5));
+    QVERIFY(markPixels(img, before, plot.left(), img.width(), 0, plot.top()) > 50);  // the label above
 }
 
 void TstLossMarks::exportUnchangedWithDeviceLostHalfway()
