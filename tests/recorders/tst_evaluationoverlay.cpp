@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -49,6 +50,17 @@ QImage rgb(const QImage& i)
 QImage shown(QWidget* chart)
 {
     return rgb(chart->grab().toImage());
+}
+
+// An image with the rate text's corner blanked: the last recording's rate, a label of its own
+// beside the picture, stays there whatever the evaluation shows.
+QImage besideRate(QImage image, const QLabel* rate)
+{
+    if (rate && rate->isVisible()) {
+        QPainter p(&image);
+        p.fillRect(rate->geometry(), Qt::black);
+    }
+    return image;
 }
 
 const FitModel* Model(FitModelKind k)
@@ -168,7 +180,7 @@ void TstEvaluationOverlay::noResultShowsTheChartAsWithoutTheFeature()
     f.record();
     const QImage picture = rgb(f.chart->picture());
     const QString exported = f.page.ytRecorder()->exportText();
-    QCOMPARE(shown(f.chart), picture);
+    QCOMPARE(besideRate(shown(f.chart), f.page.rateLabel()), besideRate(picture, f.page.rateLabel()));
 
     f.evaluation->evaluate(EvaluationKind::Fit, Model(FitModelKind::Exponentiell));
     f.evaluation->evaluate(EvaluationKind::Flaeche);
@@ -180,7 +192,7 @@ void TstEvaluationOverlay::noResultShowsTheChartAsWithoutTheFeature()
     QVERIFY(rgb(f.evaluation->pictureWithResults()) != picture);
 
     f.evaluation->closeAll();
-    QCOMPARE(shown(f.chart), picture);
+    QCOMPARE(besideRate(shown(f.chart), f.page.rateLabel()), besideRate(picture, f.page.rateLabel()));
 }
 
 void TstEvaluationOverlay::dischargeBetweenTheMarkersShowsTau()
