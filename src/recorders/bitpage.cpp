@@ -14,6 +14,15 @@ BitPage::BitPage(const Frame& frame, QWidget* parent)
     m_recorder = new BitRecorder(&m_chartAdapter, m_frame.timer, this);
     m_recorder->setSpanIndex(3);  // the list's start-up choice: " 10 Sekunden"
     connectRecorder();
+    m_runs = new KeptRuns(Run::Bits, this);
+    connect(m_recorder, &SpanRecorder::storeStarted, m_runs, &KeptRuns::storeOverwritten);
+    connect(m_recorder, &Recorder::recordingEnded, this, [this] {
+        if (m_recorder->count() == 0)
+            return;
+        const QString dropped = m_runs->keepRecording(BitRunFrom(*m_recorder));
+        if (!dropped.isEmpty() && m_frame.setStatus)
+            m_frame.setStatus(dropped);
+    });
 }
 
 void BitPage::buildControls()
@@ -54,6 +63,27 @@ void BitPage::setupChart()
     ddDiagram->setXdiv(0);
     ddDiagram->setCaptionX(QStringLiteral("s"));
     ddDiagram->setCaptionY(QStringLiteral("Bit"));
+
+    RunsAndTrigger::Frame f;
+    f.chart = ddDiagram;
+    f.recorder = m_recorder;
+    f.runs = m_runs;
+    f.overlay = m_overlay;
+    f.bits = true;
+    f.storeReadout = [this] { return std::make_unique<BitReadout>(m_recorder); };
+    f.runReadout = [this](int id) { return std::make_unique<RunReadout>(m_runs, id, nullptr); };
+    f.setStatus = [this](const QString& s) {
+        if (m_frame.setStatus)
+            m_frame.setStatus(s);
+    };
+    f.chooseFile = m_frame.chooseRunsFile;
+    m_runsAndTrigger = new RunsAndTrigger(f, this);
+}
+
+void BitPage::paintBeneath()
+{
+    if (m_runsAndTrigger)
+        m_runsAndTrigger->drawEarlierRuns();
 }
 
 void BitPage::ReleaseStore()

@@ -1,6 +1,7 @@
 #pragma once
 #include "bitrecorder.h"
 #include "recorderpage.h"
+#include "runsview.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,8 @@ public:
 
     Recorder* recorder() const override { return m_recorder; }
     BitRecorder* bitRecorder() const { return m_recorder; }
+    KeptRuns* keptRuns() const { return m_runs; }
+    RunsAndTrigger* runsAndTrigger() const { return m_runsAndTrigger; }
 
     TDiagramm* ddDiagram = nullptr;
     QComboBox* ddtime = nullptr;
@@ -33,7 +36,10 @@ public:
 protected:
     void buildControls() override;
     void setupChart() override;
+    void paintBeneath() override;
 
 private:
     BitRecorder* m_recorder;
+    KeptRuns* m_runs;
+    RunsAndTrigger* m_runsAndTrigger = nullptr;
 };

@@ -77,6 +77,17 @@ ChartOverlay::~ChartOverlay()
         m_chart->removeEventFilter(this);
 }
 
+void ChartOverlay::setSource(std::unique_ptr<ReadoutSource> source)
+{
+    if (!source)
+        return;
+    clearMarkers();
+    hideReadout();
+    m_source = std::move(source);
+    update();
+    emit sourceChanged();
+}
+
 void ChartOverlay::setZoomAllowed(bool allowed)
 {
     m_zoomAllowed = allowed;

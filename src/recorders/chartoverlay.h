@@ -25,6 +25,11 @@ public:
     ChartOverlay(TDiagramm* chart, std::unique_ptr<ReadoutSource> source);
     ~ChartOverlay() override;
 
+    // What the readout, the markers and an evaluation read: the recorder's store, or a run chosen
+    // in the legend of earlier runs. A new source takes the markers and the readout away.
+    void setSource(std::unique_ptr<ReadoutSource> source);
+    const ReadoutSource* source() const { return m_source.get(); }
+
     // Zoom is allowed on a stopped recording only; forbidding it returns to the chart's axes.
     void setZoomAllowed(bool allowed);
     bool zoomAllowed() const { return m_zoomAllowed; }
@@ -46,6 +51,9 @@ public:
     QRegion lastMoveRegion() const { return m_lastMoveRegion; }
     // What the last change of the readout, the markers or the drag asked to repaint.
     QRegion lastRepaintRegion() const { return m_lastRepaintRegion; }
+
+signals:
+    void sourceChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -320,3 +320,77 @@ QString BitReadout::differenceText(int first, int second) const
 {
     return BitDifferenceText(m_rec->samples()[first], m_rec->samples()[second]) + SimulatedNote(*m_rec, first, second);
 }
+
+int RunReadout::count() const
+{
+    const Run* r = run();
+    return r ? r->size() : 0;
+}
+
+int RunReadout::nearest(double x, double, double, double) const
+{
+    const Run* r = run();
+    if (!r || r->size() == 0)
+        return -1;
+    const auto it = std::lower_bound(r->t.begin(), r->t.end(), x);
+    const int hi = int(it - r->t.begin());
+    if (hi >= r->size())
+        return r->size() - 1;
+    if (hi > 0 && x - r->t[hi - 1] <= r->t[hi] - x)
+        return hi - 1;
+    return hi;
+}
+
+double RunReadout::xOf(int i) const
+{
+    return run()->t.at(i);
+}
+
+QVector<double> RunReadout::ysOf(int i) const
+{
+    const Run* r = run();
+    QVector<double> ys;
+    if (!r || r->kind == Run::Bits || !m_yt)
+        return ys;
+    const int ch = m_yt->channel();
+    if (YtDrawsHighlight(ch) && r->hasB)
+        ys << r->b.at(i);
+    double v = 0;
+    if (YtDrawsRed(ch) && RunChannelValue(*r, ch, i, v))
+        ys << v;
+    return ys;
+}
+
+QString RunReadout::readoutText(int i) const
+{
+    const Run* r = run();
+    QString text = r->name + QStringLiteral(": t = ") + Seconds(Cell(r->t.at(i)));
+    if (r->kind == Run::Bits) {
+        const int inputs = qRound(r->a.at(i));
+        return text + QStringLiteral("  Eingänge ") + InputBits(inputs) + QStringLiteral(" = ") + QString::number(inputs);
+    }
+    text += QStringLiteral("  A = ") + Volts(Cell(r->a.at(i)));
+    if (r->hasB)
+        text += QStringLiteral("  B = ") + Volts(Cell(r->b.at(i)));
+    return text;
+}
+
+QString RunReadout::differenceText(int first, int second) const
+{
+    const Run* r = run();
+    const int64_t dt = Cell(r->t.at(second)) - Cell(r->t.at(first));
+    QString text = r->name + QStringLiteral(": ") + TimeDifference(dt);
+    if (r->kind == Run::Bits) {
+        const int changed = (qRound(r->a.at(first)) ^ qRound(r->a.at(second))) & 0xFF;
+        QStringList inputs;
+        for (int n = 0; n < 8; ++n)
+            if (changed & (1 << n))
+                inputs << QString::number(n);
+        return text + (inputs.isEmpty() ? QStringLiteral("  keine Änderung")
+                                        : QStringLiteral("  geändert: ") + inputs.join(QStringLiteral(", ")));
+    }
+    text += QStringLiteral("  ΔA = ") + Volts(Cell(r->a.at(second)) - Cell(r->a.at(first)));
+    if (r->hasB)
+        text += QStringLiteral("  ΔB = ") + Volts(Cell(r->b.at(second)) - Cell(r->b.at(first)));
+    return text + Frequency(dt);
+}

@@ -3,6 +3,7 @@
 #include <QVector>
 #include <vector>
 #include "bitrecorder.h"
+#include "keptruns.h"
 #include "xyrecorder.h"
 #include "ytrecorder.h"
 
@@ -149,4 +150,26 @@ public:
 
 private:
     const BitRecorder* m_rec;
+};
+
+// A kept or opened run as the readout's source (the one chosen in the legend). The run is looked
+// up by its id on every call, so a run deleted meanwhile reads as empty. `yt` gives the channel
+// a Y-t run is read in; null for a bit run.
+class RunReadout final : public ReadoutSource {
+public:
+    RunReadout(const KeptRuns* runs, int id, const YtRecorder* yt) : m_runs(runs), m_id(id), m_yt(yt) {}
+    int id() const { return m_id; }
+    int count() const override;
+    bool timeAxis() const override { return true; }
+    int nearest(double x, double y, double pxPerX, double pxPerY) const override;
+    double xOf(int i) const override;
+    QVector<double> ysOf(int i) const override;
+    QString readoutText(int i) const override;
+    QString differenceText(int first, int second) const override;
+
+private:
+    const Run* run() const { return m_runs->find(m_id); }
+    const KeptRuns* m_runs;
+    int m_id;
+    const YtRecorder* m_yt;
 };

@@ -162,6 +162,7 @@ void SpanRecorder::beginRecording()
     m_count = 0;
     m_triggerMs = -1;
     m_clockOffsetMs = 0;
+    emit storeStarted();
     m_points = row.points;
     m_spanMs = row.spanMs;
     m_chart->requestRepaint();  // the old curve disappears at the next paint

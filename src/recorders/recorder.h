@@ -148,6 +148,8 @@ signals:
     // A sample taken while waiting: its time on the wait's clock (s) and the watched value (the
     // trigger's input in volts; the input byte on the bit recorder).
     void waitSample(double seconds, double value);
+    // A new recording's store begins (at once, or when the trigger fired): the last one is gone.
+    void storeStarted();
 
 protected:
     bool startsAtOnce() const override { return m_trigger.immediate(); }

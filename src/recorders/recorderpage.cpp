@@ -140,6 +140,14 @@ RecorderPage::RecorderPage(const Frame& frame, const QString& panel, int barHeig
         m_frame.rightShiftHeld = &RightShiftKey::held;
     if (!m_frame.chooseSaveFolder)
         m_frame.chooseSaveFolder = &ChooseSaveFolder;
+    if (!m_frame.chooseRunsFile)
+        m_frame.chooseRunsFile = [](QWidget* parent, bool save) {
+            const QString folder = SaveFolder();
+            const QString filter = QStringLiteral("Messungen (*.csv);;Exporte der Schreiber (*.txt);;Alle Dateien (*)");
+            return save ? QFileDialog::getSaveFileName(parent, QStringLiteral("Messungen speichern"),
+                                                       folder + QStringLiteral("Messungen.csv"), QStringLiteral("Messungen (*.csv)"))
+                        : QFileDialog::getOpenFileName(parent, QStringLiteral("Messungen öffnen"), folder, filter);
+        };
 
     m_chartPanel = new QFrame;
     m_chartPanel->setObjectName(panel);
@@ -242,7 +250,10 @@ TDiagramm* RecorderPage::createChart(const QString& name, std::unique_ptr<Readou
     static_cast<QGridLayout*>(m_chartPanel->layout())->addWidget(chart, 0, 0);
     chart->setPopUpMenu(m_menu);
     m_chartAdapter.setChart(chart);
-    connect(chart, &TDiagramm::OnPainted, this, [this] { recorder()->Repaint(); });
+    connect(chart, &TDiagramm::OnPainted, this, [this] {
+        paintBeneath();
+        recorder()->Repaint();
+    });
 
     // A recording overwrites the store and draws on the chart's own axes: markers and zoom go.
     m_overlay = new ChartOverlay(chart, std::move(readout));

@@ -55,6 +55,8 @@ public:
         std::function<bool()> ctrlHeld;                    // default: the keyboard's Ctrl state
         std::function<bool()> rightShiftHeld;              // default: RightShiftKey::held
         std::function<void(QWidget*)> chooseSaveFolder;    // default: ChooseSaveFolder
+        // The file for "Messungen speichern …" (save) or "Messungen öffnen …"; empty: cancelled.
+        std::function<QString(QWidget*, bool save)> chooseRunsFile;  // default: a file dialog
     };
 
     ~RecorderPage() override;
@@ -95,6 +97,8 @@ protected:
     virtual void setupChart() = 0;
     // Start-up: the chart is created now if the page is built, else when it is built.
     void setupChartWhenBuilt();
+    // From each paint of the chart, before the recorder redraws its store (the earlier runs).
+    virtual void paintBeneath() {}
 
     // Fills the chart panel with the table, the control bar with the Start/Stop and export
     // buttons, and creates the pop-up menu; `prefix` names them ("yt", "xy", "dd"). The page then

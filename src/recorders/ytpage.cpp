@@ -18,6 +18,15 @@ YtPage::YtPage(const Frame& frame, QWidget* parent)
     m_recorder->setSpanIndex(3);
     m_recorder->setChannel(0);
     connectRecorder();
+    m_runs = new KeptRuns(Run::Yt, this);
+    connect(m_recorder, &SpanRecorder::storeStarted, m_runs, &KeptRuns::storeOverwritten);
+    connect(m_recorder, &Recorder::recordingEnded, this, [this] {
+        if (m_recorder->count() == 0)
+            return;
+        const QString dropped = m_runs->keepRecording(YtRunFrom(*m_recorder, m_recorder->voltsDivisor()));
+        if (!dropped.isEmpty() && m_frame.setStatus)
+            m_frame.setStatus(dropped);
+    });
 }
 
 void YtPage::buildControls()
@@ -86,6 +95,27 @@ void YtPage::setupChart()
     enableEvaluation();
     if (m_mode3V3)
         setVoltageMode(*m_mode3V3);  // a mode chosen before the chart existed
+
+    RunsAndTrigger::Frame f;
+    f.chart = ytDiagram;
+    f.recorder = m_recorder;
+    f.runs = m_runs;
+    f.overlay = m_overlay;
+    f.storeReadout = [this] { return std::make_unique<YtReadout>(m_recorder); };
+    f.runReadout = [this](int id) { return std::make_unique<RunReadout>(m_runs, id, m_recorder); };
+    f.setStatus = [this](const QString& s) {
+        if (m_frame.setStatus)
+            m_frame.setStatus(s);
+    };
+    f.chooseFile = m_frame.chooseRunsFile;
+    f.channel = [this] { return m_recorder->channel(); };
+    m_runsAndTrigger = new RunsAndTrigger(f, this);
+}
+
+void YtPage::paintBeneath()
+{
+    if (m_runsAndTrigger)
+        m_runsAndTrigger->drawEarlierRuns();
 }
 
 void YtPage::ReleaseStore()

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include "recorderpage.h"
+#include "runsview.h"
 #include "ytrecorder.h"
 
 class QCheckBox;
@@ -32,6 +33,9 @@ public:
 
     Recorder* recorder() const override { return m_recorder; }
     YtRecorder* ytRecorder() const { return m_recorder; }
+    // The recordings kept in this session, and the trigger and runs controls (once the chart exists).
+    KeptRuns* keptRuns() const { return m_runs; }
+    RunsAndTrigger* runsAndTrigger() const { return m_runsAndTrigger; }
 
     TDiagramm* ytDiagram = nullptr;
     QComboBox* Timeyt = nullptr;
@@ -42,8 +46,11 @@ public:
 protected:
     void buildControls() override;
     void setupChart() override;
+    void paintBeneath() override;
 
 private:
     YtRecorder* m_recorder;
+    KeptRuns* m_runs;
+    RunsAndTrigger* m_runsAndTrigger = nullptr;
     std::optional<bool> m_mode3V3;
 };
