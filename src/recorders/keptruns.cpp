@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include "bitrecorder.h"
 #include "measurementexport.h"
@@ -382,8 +383,17 @@ QByteArray RunsCsv(const QVector<Run>& runs)
 
 bool SaveRunsFile(const QString& path, const QVector<Run>& runs)
 {
-    // SaveExportFile writes UTF-8; the text starts with the byte order mark.
-    return SaveExportFile(path, QString::fromUtf8(RunsCsv(runs)));
+    // As the auto-saves: unbuffered, so that a short write shows in write()'s result, and the
+    // old file replaced only by a complete new one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray bytes = RunsCsv(runs);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 RunsRead ReadRuns(const QByteArray& bytes, Run::Kind kind, const QString& fileRunName)

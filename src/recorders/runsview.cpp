@@ -412,6 +412,7 @@ void RunsAndTrigger::showPanel()
     QPoint at = m_button->mapToGlobal(QPoint(0, m_button->height()));
     m_panel->move(at);
     m_panel->show();
+    m_trigger->setFocus();
 }
 
 void RunsAndTrigger::settingsChanged()

@@ -283,6 +283,8 @@ void TstKeptRuns::savedAtomically()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();
     f.close();
+    QCOMPARE(saved, RunsCsv({ytRun("Messung 1", 10)}));
+    QVERIFY(saved.startsWith("\xEF\xBB\xBF"));
     {
         const FileSizeLimit limit(saved.size() + 5);
         QVERIFY(limit.active());
