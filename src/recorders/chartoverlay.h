@@ -28,7 +28,6 @@ public:
     // What the readout, the markers and an evaluation read: the recorder's store, or a run chosen
     // in the legend of earlier runs. A new source takes the markers and the readout away.
     void setSource(std::unique_ptr<ReadoutSource> source);
-    const ReadoutSource* source() const { return m_source.get(); }
 
     // Zoom is allowed on a stopped recording only; forbidding it returns to the chart's axes.
     void setZoomAllowed(bool allowed);
