@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
-SAN="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+# "undefined" leaves out floating-point casts that overflow the target type (undefined behaviour
+# in C++) and divisions by zero (defined as inf or NaN, but in a chart or a meter always a fault).
+SAN="-fsanitize=address,undefined,float-cast-overflow,float-divide-by-zero -fno-omit-frame-pointer -fno-sanitize-recover=all"
 # -O1 and line tables only: a sanitized build and run that stay quick, with readable reports.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
   -DCMAKE_CXX_FLAGS="-O1 -g1 $SAN" \
