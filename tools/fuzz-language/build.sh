@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Builds the interpreter's fuzz target with clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer. It is not part of the normal build (the normal build only replays the
-# seed corpus as a test). Usage:
-#   tools/fuzz-language/build.sh [OUT_DIR]          builds OUT_DIR/fuzz_language (default build-fuzz-language)
-#   OUT_DIR/fuzz_language -dict=tools/fuzz-language/language.dict -max_total_time=600 \
-#       OUT_DIR/corpus tools/fuzz-language/corpus
-# New inputs go to OUT_DIR/corpus; copy a reproducer worth keeping into tools/fuzz-language/corpus.
+# Builds the interpreter's fuzz target (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# from the project's CMake targets, with clang, in a build folder of its own. The test command runs
+# this script (test fuzz_language_build), so the target always builds. Usage:
+#   tools/fuzz-language/build.sh [OUT_DIR]          builds OUT_DIR/tools/fuzz-language/fuzz_language
+#                                                   (default OUT_DIR: build-fuzz-language)
+#   OUT_DIR/tools/fuzz-language/fuzz_language -dict=tools/fuzz-language/language.dict \
+#       -max_total_time=600 CORPUS_DIR tools/fuzz-language/corpus
+# New inputs go to CORPUS_DIR; copy a reproducer worth keeping into tools/fuzz-language/corpus.
+# Exit 77 when clang++ is missing. JOBS sets the number of compilers at a time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 out=${1:-$root/build-fuzz-language}
-mkdir -p "$out/corpus"
-# shellcheck disable=SC2046
-clang++ -std=c++17 -g -O1 -fPIC \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    $(pkg-config --cflags Qt6Core Qt6SerialPort) \
-    -I"$root/src/interface" -I"$root/src/language" \
-    "$here/fuzz_language.cpp" "$root"/src/language/*.cpp "$root"/src/interface/*.cpp \
-    $(pkg-config --libs Qt6Core Qt6SerialPort) \
-    -o "$out/fuzz_language"
-echo "built $out/fuzz_language"
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "clang++ not found (scripts/install-deps.sh installs clang)"
+    exit 77
+fi
+launcher=()
+if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER")
+fi
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_COMPILER=clang++ \
+    "${launcher[@]}" -DBROVANT_FUZZ=ON -DBROVANT_BUILD_TESTS=OFF -DBROVANT_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$out" --target fuzz_language -j"${JOBS:-$(nproc)}"
+echo "built $out/tools/fuzz-language/fuzz_language"
