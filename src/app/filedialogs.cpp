@@ -1,16 +1,60 @@
 #include "filedialogs.h"
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
+#include <cstdio>
 
 namespace {
-// The program's own settings file (~/.config/Brovant/brovant.conf), not the toolkit's shared one.
-const QString kSettingsOwner = QStringLiteral("Brovant");
-const QString kSettingsName = QStringLiteral("brovant");
 const QString kFolderKey = QStringLiteral("Programme/Ordner");
+
+// The program's own settings file (~/.config/Brovant/brovant.conf), not the toolkit's shared one.
+QString OwnSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Brovant/brovant.conf");
+}
+
+// Says once per file on standard error that it is left alone.
+void WarnUnusable(const QString& path)
+{
+    static QSet<QString> warned;
+    if (warned.contains(path))
+        return;
+    warned.insert(path);
+    std::fprintf(stderr, "Brovant: %s ist keine gewöhnliche Datei und wird nicht benutzt.\n",
+                 qPrintable(QDir::toNativeSeparators(path)));
+}
+
+// The dialogs' list shows sizes and dates in the program's language, like the rest of the window;
+// the toolkit's model writes them in the system's.
+class FileColumnsInProgramLocale : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kSize && index.column() != kDate))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kDate)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+    }
+
+private:
+    static constexpr int kSize = 1;  // the columns of QFileSystemModel
+    static constexpr int kDate = 3;
+};
 
 bool below(const QString& path, const QString& root)
 {
@@ -53,9 +97,38 @@ bool ReadingMayBlock(const QFileInfo& info)
     return info.exists() && !info.isFile() && !info.isDir();
 }
 
+bool SettingsFileUsable(const QString& path)
+{
+    // QSettings also reads its lock file when it cannot create it.
+    for (const QString& p : {path, path + QStringLiteral(".lock")}) {
+        const QFileInfo info(p);  // follows links: a dangling link counts as absent
+        if (info.exists() && !info.isFile())
+            return false;
+    }
+    return true;
+}
+
+void GuardSharedDialogSettings()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString shared = folder + QStringLiteral("/QtProject.conf");
+    if (SettingsFileUsable(shared)) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+        return;
+    }
+    WarnUnusable(shared);
+    // A folder that cannot exist: the dialogs read nothing there and fail to write.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 QString ProgramFolder()
 {
-    const QSettings settings(QSettings::UserScope, kSettingsOwner, kSettingsName);
+    const QString file = OwnSettingsPath();
+    if (!SettingsFileUsable(file)) {
+        WarnUnusable(file);
+        return QDir::currentPath();
+    }
+    const QSettings settings(file, QSettings::IniFormat);
     const QString folder = settings.value(kFolderKey).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir() && !ReadingMayBlock(QFileInfo(folder)))
         return folder;
@@ -64,16 +137,31 @@ QString ProgramFolder()
 
 void RememberProgramFolder(const QString& filePath)
 {
-    QSettings settings(QSettings::UserScope, kSettingsOwner, kSettingsName);
+    const QString file = OwnSettingsPath();
+    if (!SettingsFileUsable(file)) {
+        WarnUnusable(file);
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
     settings.setValue(kFolderKey, QFileInfo(filePath).absolutePath());
 }
 
 QFileDialog* MakeFileDialog(QWidget* parent, const QString& title, const QString& folder)
 {
     static SafeIconProvider icons;  // shared by every dialog, lives as long as the program
+    GuardSharedDialogSettings();
     // A start folder given here also replaces the shared one the dialog would restore.
     auto* dialog = new QFileDialog(parent, title, folder);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setIconProvider(&icons);
+    dialog->setProxyModel(new FileColumnsInProgramLocale(dialog));
+    // Enter on a typed name closes the dialog with the name completer's list still open; the open
+    // list would then hold the keyboard and mouse over the main window and keep every tooltip away.
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+            if (completer->popup()->isVisible())
+                completer->popup()->hide();
+        }
+    });
     return dialog;
 }

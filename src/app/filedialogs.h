@@ -14,11 +14,21 @@ class QWidget;
 // or /sys, devices, pipes and sockets.
 bool ReadingMayBlock(const QFileInfo& info);
 
+// True for a settings file that may be read and written: absent, or a plain file (as is its lock
+// file). Opening a pipe or a device in its place could wait for ever.
+bool SettingsFileUsable(const QString& path);
+
+// Every file dialog reads and writes the toolkit's shared settings file (QtProject.conf in the
+// user's settings folder), whatever it is given. While that is not usable, the dialogs are pointed
+// at a folder of this run instead. Called before each dialog is made.
+void GuardSharedDialogSettings();
+
 // The folder the program dialogs start in; RememberProgramFolder keeps a program's folder in the
-// program's own settings for the next dialog and the next run.
+// program's own settings for the next dialog and the next run. Both leave an unusable settings file
+// alone (and say so once on standard error).
 QString ProgramFolder();
 void RememberProgramFolder(const QString& filePath);
 
-// A dialog with Qt's own widgets (German with the loaded translation), the safe icons and `folder`
-// as its start.
+// A dialog with Qt's own widgets (German with the loaded translation), the safe icons, sizes and
+// dates in the program's locale and `folder` as its start.
 QFileDialog* MakeFileDialog(QWidget* parent, const QString& title, const QString& folder);

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
 #include <cstdio>
 #include "classview.h"
+#include "dialogfocus.h"
 #include "lbrovant1.h"
 #include "startwarmup.h"
 #include "windowicon.h"
@@ -17,6 +19,10 @@ int main(int argc, char** argv)
     warmUp.applicationReady();
     app.setWindowIcon(QIcon(QPixmap::fromImage(WindowIconImage())));  // the menu entry's picture
     app.setDesktopFileName(QStringLiteral("brovant"));  // ties the window to the menu entry
+    // German numbers, dates, sizes and sorting wherever the toolkit formats them by the default
+    // locale (the file dialogs' lists among them).
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    new DialogFocusReturn(&app);  // owned by the application: shortcuts and tooltips after a dialog
     // The toolkit's own texts (file dialogs, shortcut names, context menus) in German like the
     // rest of the window, whatever the system's language. Without the translation package the
     // program runs all the same, with the toolkit's English texts.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,6 +158,7 @@ private slots:
     void schreibePressesRecorderButtons();
     void dialogsIgnoreTheSharedLastFolder();
     void fileDialogs();
+    void dialogListsInTheProgramLocale();
 
 private:
     QTemporaryDir m_dir;
@@ -902,6 +904,34 @@ void TstProgramPage::fileDialogs()
     QCOMPARE(startName, QString("ohnename"));
     QCOMPARE(readFile(m_dir.filePath("neu.brv")), ProgramFileBytes({"PROGRAMM", " Zahl + 7", "ENDE."}));
     QCOMPARE(f.titles.last(), "Brovant - " + m_dir.filePath("neu.brv"));
+}
+
+// The dialogs' lists write sizes and dates as the program's German locale does (set at start),
+// not as the system's (here C, which writes "203 bytes").
+void TstProgramPage::dialogListsInTheProgramLocale()
+{
+    const QLocale saved;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);  // as main() does
+    QVERIFY(QLocale::system().language() != QLocale::German);
+    const QString file = writeFile(m_dir, "groesse.brv", QByteArray(203, 'x'));
+    {
+        PageFixture f;
+        QFileDialog* dialog = f.page->OpenDialog1();
+        dialog->setDirectory(m_dir.path());
+        QAbstractProxyModel* list = dialog->proxyModel();
+        QVERIFY(list);
+        auto* files = qobject_cast<QFileSystemModel*>(list->sourceModel());
+        QVERIFY(files);
+        const QModelIndex name = list->mapFromSource(files->index(file));
+        QVERIFY(name.isValid());
+        QTRY_COMPARE(list->data(name.siblingAtColumn(1)).toString(), german.formattedDataSize(203));
+        QVERIFY(german.formattedDataSize(203) != QLocale::system().formattedDataSize(203));
+        QCOMPARE(list->data(name.siblingAtColumn(3)).toString(),
+                 german.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+        QCOMPARE(list->data(name).toString(), QString("groesse.brv"));  // the other columns as they were
+    }
+    QLocale::setDefault(saved);
 }
 
 // Every Qt program keeps its file dialogs' last folder in the shared QtProject.conf. Here another
