@@ -170,7 +170,11 @@ void ClassViewGuard::requestCompleted(QTcpSocket* socket)
 
 void ClassViewGuard::forget(QObject* socket)
 {
-    const auto it = m_connections.find(static_cast<QTcpSocket*>(socket));
+    // Called from destroyed(): the socket is only a QObject by now, so it is looked up by its
+    // address without a cast.
+    auto it = m_connections.begin();
+    while (it != m_connections.end() && static_cast<QObject*>(it.key()) != socket)
+        ++it;
     if (it == m_connections.end())
         return;
     const Connection c = *it;

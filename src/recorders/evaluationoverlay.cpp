@@ -288,8 +288,11 @@ bool EvaluationOverlay::dragBox(QObject* watched, QEvent* event)
     const auto it = std::find_if(m_results.begin(), m_results.end(), [&](const Shown& s) { return s.box == watched; });
     if (it == m_results.end())
         return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
     const auto* e = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (e->button() != Qt::LeftButton)
             return false;

@@ -104,6 +104,8 @@ double EstimateTau(const FitData& s)
     if (!(std::fabs(det) > 0))
         return 0;
     const double A = (sy * dd - dy * sd) / det;  // −1/τ
+    if (!(std::fabs(A) > 0))
+        return 0;  // no decay to be seen: no start value from here
     const double tau = -1 / A;
     return std::isfinite(tau) ? tau : 0;
 }
