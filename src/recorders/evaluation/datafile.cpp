@@ -3,38 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-enum class Separator { Tab, Semicolon, Comma };
-
-Separator SeparatorOf(const QByteArray& line)
+CellSeparator CellSeparatorOf(const QByteArray& line)
 {
     if (line.contains('\t'))
-        return Separator::Tab;
+        return CellSeparator::Tab;
     if (line.contains(';'))
-        return Separator::Semicolon;
-    return Separator::Comma;
+        return CellSeparator::Semicolon;
+    return CellSeparator::Comma;
 }
 
-QList<QByteArray> Cells(const QByteArray& line, Separator sep)
+char CellSeparatorChar(CellSeparator sep)
 {
-    QList<QByteArray> cells = line.split(sep == Separator::Tab ? '\t' : sep == Separator::Semicolon ? ';' : ',');
+    return sep == CellSeparator::Tab ? '\t' : sep == CellSeparator::Semicolon ? ';' : ',';
+}
+
+bool CellNumber(QByteArray cell, CellSeparator sep, double& out)
+{
+    if (sep != CellSeparator::Comma)
+        cell.replace(',', '.');
+    bool ok = false;
+    out = cell.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+namespace {
+
+QList<QByteArray> Cells(const QByteArray& line, CellSeparator sep)
+{
+    QList<QByteArray> cells = line.split(CellSeparatorChar(sep));
     for (QByteArray& c : cells) {
         c = c.trimmed();
         if (c.size() >= 2 && c.startsWith('"') && c.endsWith('"'))
             c = c.mid(1, c.size() - 2).trimmed();
     }
     return cells;
-}
-
-// A number with a decimal point or, unless commas separate the cells, a decimal comma.
-bool Number(QByteArray cell, Separator sep, double& out)
-{
-    if (sep != Separator::Comma)
-        cell.replace(',', '.');
-    bool ok = false;
-    out = cell.toDouble(&ok);
-    return ok && std::isfinite(out);
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ ColumnsRead ReadColumns(const QByteArray& text, int yColumn, double from, double
     const QList<QByteArray> lines = text.split('\n');
     bool headerAllowed = true;  // only the first line may be a header
     bool sepKnown = false;      // from the first line of numbers
-    Separator sep = Separator::Tab;
+    CellSeparator sep = CellSeparator::Tab;
     for (int i = 0; i < lines.size(); ++i) {
         QByteArray line = lines[i];
         if (line.endsWith('\r'))
@@ -54,16 +56,16 @@ ColumnsRead ReadColumns(const QByteArray& text, int yColumn, double from, double
             continue;
         const int lineNo = i + 1;
         if (!sepKnown)
-            sep = SeparatorOf(line);
+            sep = CellSeparatorOf(line);
         const QList<QByteArray> cells = Cells(line, sep);
         double x = 0, y = 0;
-        const bool xOk = Number(cells.value(0), sep, x);
-        const bool yOk = cells.size() >= yColumn && Number(cells.value(yColumn - 1), sep, y);
+        const bool xOk = CellNumber(cells.value(0), sep, x);
+        const bool yOk = cells.size() >= yColumn && CellNumber(cells.value(yColumn - 1), sep, y);
         if (!xOk || !yOk) {
             // A header names the columns: a first line with a cell of text.
             const bool text = std::any_of(cells.begin(), cells.end(), [&](const QByteArray& c) {
                 double v;
-                return !c.isEmpty() && !Number(c, sep, v);
+                return !c.isEmpty() && !CellNumber(c, sep, v);
             });
             if (headerAllowed && text) {
                 headerAllowed = false;

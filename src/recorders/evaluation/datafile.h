@@ -16,3 +16,11 @@ struct ColumnsRead {
 };
 // x from column 1, y from column `yColumn` (1-based); only x in [from, to] is kept.
 ColumnsRead ReadColumns(const QByteArray& text, int yColumn, double from = -INFINITY, double to = INFINITY);
+
+// How ReadColumns reads a line, for the other readers of such files (the kept runs'): the cells'
+// separator a line shows (TAB when it holds one, else ';' when it holds one, else ','), and a cell
+// as a finite number with a decimal point or, unless commas separate the cells, a decimal comma.
+enum class CellSeparator { Tab, Semicolon, Comma };
+CellSeparator CellSeparatorOf(const QByteArray& line);
+char CellSeparatorChar(CellSeparator sep);
+bool CellNumber(QByteArray cell, CellSeparator sep, double& out);
