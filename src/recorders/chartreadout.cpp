@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include "measurementexport.h"
 #include "recordertables.h"
 #include "voltsdivisor.h"
@@ -11,40 +12,80 @@ namespace {
 // Every number of the readout can be recomputed from the exported table: a value is its cell
 // (rounded as the export rounds it), a difference, sum or product is formed from those cells.
 // The arithmetic runs on whole hundredths, so no binary fraction pushes a result across a
-// rounding boundary.
+// rounding boundary. A value beyond what that arithmetic takes exactly (an opened file's 1e300,
+// a divisor near 0) has no cell: its text is "–", and so is every result formed from it.
+using Hundredths = std::optional<int64_t>;
 
-// The export cell of `value` in hundredths: "2,35" gives 235.
-int64_t Cell(double value)
+// 10^13 V or s in hundredths: far beyond any recording, and what is formed from a few such
+// cells stays far inside 64 bits.
+constexpr int64_t kLargestCell = 1'000'000'000'000'000;
+
+Hundredths Checked(int64_t v)
 {
-    return ExportNumber(value).remove(QLatin1Char(',')).toLongLong();
+    return v >= -kLargestCell && v <= kLargestCell ? Hundredths(v) : std::nullopt;
 }
 
-// Hundredths as the export writes them: 235 gives "2,35", -5 gives "-0,05".
-QString Number(int64_t hundredths)
+// The export cell of `value` in hundredths: "2,35" gives 235.
+Hundredths Cell(double value)
 {
-    const uint64_t magnitude = hundredths < 0 ? uint64_t(0) - uint64_t(hundredths) : uint64_t(hundredths);
-    return (hundredths < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char(',') +
+    if (!(std::fabs(value) < 1e13))  // also NaN
+        return std::nullopt;
+    bool ok = false;
+    const int64_t v = ExportNumber(value).remove(QLatin1Char(',')).toLongLong(&ok);
+    return ok ? Checked(v) : std::nullopt;
+}
+
+// Sums and differences of cells (and of a channel's sum or difference) stay below 10^16.
+Hundredths Minus(Hundredths a, Hundredths b)
+{
+    return a && b ? Hundredths(*a - *b) : std::nullopt;
+}
+
+Hundredths Plus(Hundredths a, Hundredths b)
+{
+    return a && b ? Hundredths(*a + *b) : std::nullopt;
+}
+
+// Hundredths as the export writes them: 235 gives "2,35", -5 gives "-0,05"; "–" for none.
+QString Number(Hundredths hundredths)
+{
+    if (!hundredths)
+        return QStringLiteral("–");
+    const int64_t h = *hundredths;
+    const uint64_t magnitude = h < 0 ? uint64_t(0) - uint64_t(h) : uint64_t(h);
+    return (h < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char(',') +
            QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
 }
 
-// The quotient n / d (d > 0) rounded to a whole number, halves away from zero.
+// The quotient n / d (d > 0) rounded to a whole number, halves away from zero; without any
+// intermediate that could leave 64 bits.
 int64_t RoundedQuotient(int64_t n, int64_t d)
 {
-    return n < 0 ? -((-n * 2 + d) / (2 * d)) : (n * 2 + d) / (2 * d);
+    const int64_t q = n / d, r = n % d;  // r has the sign of n
+    const int64_t rest = r < 0 ? -r : r;
+    if (rest >= d - rest)
+        return n < 0 ? q - 1 : q + 1;
+    return q;
 }
 
-// The product of two cells, rounded to hundredths as a spreadsheet's ROUND(A*B; 2) does.
-int64_t Product(int64_t a, int64_t b)
+// The product of two cells, rounded to hundredths as a spreadsheet's ROUND(A*B; 2) does; none
+// where it would leave the cells' range.
+Hundredths Product(Hundredths a, Hundredths b)
 {
-    return RoundedQuotient(a * b, 100);
+    if (!a || !b)
+        return std::nullopt;
+    const uint64_t ma = *a < 0 ? uint64_t(-*a) : uint64_t(*a), mb = *b < 0 ? uint64_t(-*b) : uint64_t(*b);
+    if (ma != 0 && mb > uint64_t(kLargestCell) * 100 / ma)
+        return std::nullopt;
+    return Checked(RoundedQuotient(*a * *b, 100));
 }
 
-QString Seconds(int64_t hundredths)
+QString Seconds(Hundredths hundredths)
 {
     return Number(hundredths) + QStringLiteral(" s");
 }
 
-QString Volts(int64_t hundredths)
+QString Volts(Hundredths hundredths)
 {
     return Number(hundredths) + QStringLiteral(" V");
 }
@@ -67,21 +108,21 @@ QString YtUnit(int channel)
 }
 
 // The time cell of a sample, in hundredths of a second.
-int64_t TimeCell(int32_t ms)
+Hundredths TimeCell(int32_t ms)
 {
     return Cell(ms / 1000.0);
 }
 
 // The channel's value in hundredths of a volt (of a volt squared for the product), formed from
 // the cells of A and B.
-int64_t YtChannelCell(int channel, const YtRecorder::YTSample& s, double voltsDivisor)
+Hundredths YtChannelCell(int channel, const YtRecorder::YTSample& s, double voltsDivisor)
 {
-    const int64_t a = Cell(s.A / voltsDivisor), b = Cell(s.B / voltsDivisor);
+    const Hundredths a = Cell(s.A / voltsDivisor), b = Cell(s.B / voltsDivisor);
     switch (channel) {
     case ChB: return b;
-    case ChAminusB: return a - b;
-    case ChBminusA: return b - a;
-    case ChAplusB: return a + b;
+    case ChAminusB: return Minus(a, b);
+    case ChBminusA: return Minus(b, a);
+    case ChAplusB: return Plus(a, b);
     case ChAtimesB: return Product(a, b);
     default: return a;
     }
@@ -93,18 +134,30 @@ QString InputBits(int32_t inputs)
 }
 
 // "Δt = 0,50 s" from the time cells.
-QString TimeDifference(int64_t dt)
+QString TimeDifference(Hundredths dt)
 {
     return QStringLiteral("Δt = ") + Seconds(dt);
 }
 
 // "  f = 2,00 Hz": one over the difference of the time cells; nothing while it is 0.
-QString Frequency(int64_t dt)
+QString Frequency(Hundredths dt)
 {
-    if (dt == 0)
+    if (!dt || *dt == 0)
         return QString();
-    const int64_t magnitude = dt < 0 ? -dt : dt;
+    const int64_t magnitude = *dt < 0 ? -*dt : *dt;  // a cell's range: no overflow
     return QStringLiteral("  f = ") + Number(RoundedQuotient(10000, magnitude)) + QStringLiteral(" Hz");
+}
+
+// The input byte of a bit run's value; none outside 0 … 255 (an opened file's -7 or 1e300).
+std::optional<int> InputsOf(double v)
+{
+    return v >= 0 && v <= 255 ? std::optional<int>(qRound(v)) : std::nullopt;
+}
+
+QString InputsText(std::optional<int> inputs)
+{
+    return inputs ? QStringLiteral("  Eingänge ") + InputBits(*inputs) + QStringLiteral(" = ") + QString::number(*inputs)
+                  : QStringLiteral("  Eingänge –");
 }
 
 }  // namespace
@@ -145,14 +198,15 @@ QString YtReadoutText(const YtRecorder::YTSample& s, int channel, double voltsDi
 QString YtDifferenceText(const YtRecorder::YTSample& first, const YtRecorder::YTSample& second, int channel,
                          double voltsDivisor)
 {
-    const int64_t dt = TimeCell(second.Time) - TimeCell(first.Time);
+    const Hundredths dt = Minus(TimeCell(second.Time), TimeCell(first.Time));
     QString text = TimeDifference(dt);
     if (channel == ChAB) {
-        text += QStringLiteral("  ΔA = ") + Volts(Cell(second.A / voltsDivisor) - Cell(first.A / voltsDivisor));
-        text += QStringLiteral("  ΔB = ") + Volts(Cell(second.B / voltsDivisor) - Cell(first.B / voltsDivisor));
+        text += QStringLiteral("  ΔA = ") + Volts(Minus(Cell(second.A / voltsDivisor), Cell(first.A / voltsDivisor)));
+        text += QStringLiteral("  ΔB = ") + Volts(Minus(Cell(second.B / voltsDivisor), Cell(first.B / voltsDivisor)));
     } else {
         // For the product: the difference of the two rounded products the readout shows.
-        const int64_t d = YtChannelCell(channel, second, voltsDivisor) - YtChannelCell(channel, first, voltsDivisor);
+        const Hundredths d =
+            Minus(YtChannelCell(channel, second, voltsDivisor), YtChannelCell(channel, first, voltsDivisor));
         text += channel == ChAtimesB ? QStringLiteral("  Δ(A*B) = ") : QStringLiteral("  ΔU = ");
         text += Number(d) + YtUnit(channel);
     }
@@ -167,8 +221,8 @@ QString XyReadoutText(const XyRecorder::XYPoint& p, double voltsDivisor)
 
 QString XyDifferenceText(const XyRecorder::XYPoint& first, const XyRecorder::XYPoint& second, double voltsDivisor)
 {
-    return QStringLiteral("Δx = ") + Volts(Cell(second.X / voltsDivisor) - Cell(first.X / voltsDivisor)) +
-           QStringLiteral("  Δy = ") + Volts(Cell(second.Y / voltsDivisor) - Cell(first.Y / voltsDivisor));
+    return QStringLiteral("Δx = ") + Volts(Minus(Cell(second.X / voltsDivisor), Cell(first.X / voltsDivisor))) +
+           QStringLiteral("  Δy = ") + Volts(Minus(Cell(second.Y / voltsDivisor), Cell(first.Y / voltsDivisor)));
 }
 
 QString BitReadoutText(const BitRecorder::DDSample& s)
@@ -179,7 +233,7 @@ QString BitReadoutText(const BitRecorder::DDSample& s)
 
 QString BitDifferenceText(const BitRecorder::DDSample& first, const BitRecorder::DDSample& second)
 {
-    QString text = TimeDifference(TimeCell(second.Time) - TimeCell(first.Time));
+    QString text = TimeDifference(Minus(TimeCell(second.Time), TimeCell(first.Time)));
     const int32_t changed = (first.Inputs ^ second.Inputs) & 0xFF;
     if (changed == 0)
         return text + QStringLiteral("  keine Änderung");
@@ -365,10 +419,8 @@ QString RunReadout::readoutText(int i) const
 {
     const Run* r = run();
     QString text = r->name + QStringLiteral(": t = ") + Seconds(Cell(r->t.at(i)));
-    if (r->kind == Run::Bits) {
-        const int inputs = qRound(r->a.at(i));
-        return text + QStringLiteral("  Eingänge ") + InputBits(inputs) + QStringLiteral(" = ") + QString::number(inputs);
-    }
+    if (r->kind == Run::Bits)
+        return text + InputsText(InputsOf(r->a.at(i)));
     text += QStringLiteral("  A = ") + Volts(Cell(r->a.at(i)));
     if (r->hasB)
         text += QStringLiteral("  B = ") + Volts(Cell(r->b.at(i)));
@@ -378,10 +430,13 @@ QString RunReadout::readoutText(int i) const
 QString RunReadout::differenceText(int first, int second) const
 {
     const Run* r = run();
-    const int64_t dt = Cell(r->t.at(second)) - Cell(r->t.at(first));
+    const Hundredths dt = Minus(Cell(r->t.at(second)), Cell(r->t.at(first)));
     QString text = r->name + QStringLiteral(": ") + TimeDifference(dt);
     if (r->kind == Run::Bits) {
-        const int changed = (qRound(r->a.at(first)) ^ qRound(r->a.at(second))) & 0xFF;
+        const std::optional<int> before = InputsOf(r->a.at(first)), after = InputsOf(r->a.at(second));
+        if (!before || !after)
+            return text + QStringLiteral("  geändert: –");
+        const int changed = (*before ^ *after) & 0xFF;
         QStringList inputs;
         for (int n = 0; n < 8; ++n)
             if (changed & (1 << n))
@@ -389,8 +444,8 @@ QString RunReadout::differenceText(int first, int second) const
         return text + (inputs.isEmpty() ? QStringLiteral("  keine Änderung")
                                         : QStringLiteral("  geändert: ") + inputs.join(QStringLiteral(", ")));
     }
-    text += QStringLiteral("  ΔA = ") + Volts(Cell(r->a.at(second)) - Cell(r->a.at(first)));
+    text += QStringLiteral("  ΔA = ") + Volts(Minus(Cell(r->a.at(second)), Cell(r->a.at(first))));
     if (r->hasB)
-        text += QStringLiteral("  ΔB = ") + Volts(Cell(r->b.at(second)) - Cell(r->b.at(first)));
+        text += QStringLiteral("  ΔB = ") + Volts(Minus(Cell(r->b.at(second)), Cell(r->b.at(first))));
     return text + Frequency(dt);
 }

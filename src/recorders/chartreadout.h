@@ -9,7 +9,8 @@
 
 // Reading values off the recorders' charts: the stored sample nearest to the mouse, the texts of
 // the readout beside the pointer and of the two markers, and the axes of a zoom. Numbers are
-// rounded as in the export (two decimals, decimal comma).
+// rounded as in the export (two decimals, decimal comma); a value beyond ±10¹³ (only a hostile
+// file has one) and every difference formed from it reads "–".
 
 // The counted sample nearest in time to `ms` among the first `count` samples, which are in time
 // order; the earlier one on a tie. -1 when there are none.

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include "chartreadout.h"
+#include "recordertables.h"
 #include "voltsdivisor.h"
 
 using YTSample = YtRecorder::YTSample;
@@ -22,6 +23,10 @@ private slots:
     void ytDifference_data();
     void ytDifference();
     void xyTexts();
+    void hostileRunValues_data();
+    void hostileRunValues();
+    void hostileSamples_data();
+    void hostileSamples();
     void bitReadout_data();
     void bitReadout();
     void bitDifference_data();
@@ -149,6 +154,97 @@ void TstChartReadout::ytDifference()
     QFETCH(int, channel);
     QFETCH(QString, text);
     QCOMPARE(YtDifferenceText(first, second, channel, kVoltsDivisor5V), text);
+}
+
+// Runs opened from a file can hold values no recorder measures: the readout never overflows
+// (the sanitized build reports any signed overflow) and shows "–" where no cell can hold a value.
+void TstChartReadout::hostileRunValues_data()
+{
+    QTest::addColumn<bool>("bits");
+    QTest::addColumn<QVector<double>>("t");
+    QTest::addColumn<QVector<double>>("a");
+    QTest::addColumn<QVector<double>>("b");  // empty: the run has no B
+    QTest::addColumn<QString>("readout");    // of the second sample
+    QTest::addColumn<QString>("difference");
+    using V = QVector<double>;
+    QTest::newRow("A = ±9e16 V") << false << V{0, 0.5} << V{9e16, -9e16} << V{0, 0}
+                                 << "R: t = 0,50 s  A = – V  B = 0,00 V"
+                                 << "R: Δt = 0,50 s  ΔA = – V  ΔB = 0,00 V  f = 2,00 Hz";
+    QTest::newRow("largest cells, opposite signs") << false << V{-9.9e12, 9.9e12} << V{9.9e12, -9.9e12} << V{}
+                                                   << "R: t = 9900000000000,00 s  A = -9900000000000,00 V"
+                                                   << "R: Δt = 19800000000000,00 s  ΔA = -19800000000000,00 V  f = 0,00 Hz";
+    QTest::newRow("time of 1e300 s") << false << V{0, 1e300} << V{1, 2} << V{}
+                                     << "R: t = – s  A = 2,00 V" << "R: Δt = – s  ΔA = 1,00 V";
+    QTest::newRow("not a number") << false << V{0, 0.25} << V{1, NAN} << V{-INFINITY, 0}
+                                  << "R: t = 0,25 s  A = – V  B = 0,00 V"
+                                  << "R: Δt = 0,25 s  ΔA = – V  ΔB = – V  f = 4,00 Hz";
+    QTest::newRow("tiny values") << false << V{0, 1e-300} << V{4.9e-324, -1e-300} << V{}
+                                 << "R: t = 0,00 s  A = 0,00 V" << "R: Δt = 0,00 s  ΔA = 0,00 V";
+    QTest::newRow("bits: -7 and 1e300") << true << V{0, 1} << V{-7, 1e300} << V{}
+                                        << "R: t = 1,00 s  Eingänge –" << "R: Δt = 1,00 s  geändert: –";
+    QTest::newRow("bits: in range") << true << V{0, 1} << V{0, 255} << V{}
+                                    << "R: t = 1,00 s  Eingänge 11111111 = 255" << "R: Δt = 1,00 s  geändert: 0, 1, 2, 3, 4, 5, 6, 7";
+}
+
+void TstChartReadout::hostileRunValues()
+{
+    QFETCH(bool, bits);
+    QFETCH(QVector<double>, t);
+    QFETCH(QVector<double>, a);
+    QFETCH(QVector<double>, b);
+    QFETCH(QString, readout);
+    QFETCH(QString, difference);
+    KeptRuns runs(bits ? Run::Bits : Run::Yt);
+    Run run;
+    run.name = QStringLiteral("R");
+    run.kind = bits ? Run::Bits : Run::Yt;
+    run.hasB = !b.isEmpty();
+    run.t = t;
+    run.a = a;
+    run.b = b;
+    runs.addOpened({run});
+    const RunReadout source(&runs, runs.runs().first().id, nullptr);
+    QCOMPARE(source.readoutText(1), readout);
+    QCOMPARE(source.differenceText(0, 1), difference);
+}
+
+// Raw samples at the ends of 32 bits and divisors that make them huge: sums, differences and
+// the product of two cells stay in 64 bits, or read "–".
+void TstChartReadout::hostileSamples_data()
+{
+    QTest::addColumn<YTSample>("first");
+    QTest::addColumn<YTSample>("second");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<double>("divisor");
+    QTest::addColumn<QString>("readout");  // of the second sample
+    QTest::addColumn<QString>("difference");
+    const YTSample lowest{INT32_MIN, INT32_MIN, INT32_MIN}, highest{INT32_MAX, INT32_MAX, INT32_MAX};
+    QTest::newRow("product of the largest counts") << lowest << highest << int(ChAtimesB) << 1.0
+                                                   << "t = 2147483,65 s  A*B = – V²"
+                                                   << "Δt = 4294967,30 s  Δ(A*B) = – V²  f = 0,00 Hz";
+    QTest::newRow("difference of the largest counts") << lowest << highest << int(ChAminusB) << 1.0
+                                                      << "t = 2147483,65 s  A-B = 0,00 V"
+                                                      << "Δt = 4294967,30 s  ΔU = 0,00 V  f = 0,00 Hz";
+    QTest::newRow("sum of the largest counts") << lowest << highest << int(ChAplusB) << 1.0
+                                               << "t = 2147483,65 s  A+B = 4294967294,00 V"
+                                               << "Δt = 4294967,30 s  ΔU = 8589934590,00 V  f = 0,00 Hz";
+    QTest::newRow("divisor near 0") << YTSample{1, 0, 0} << YTSample{2, 0, 500} << int(ChAB) << 1e-300
+                                    << "t = 0,50 s  A = – V  B = 0,00 V"
+                                    << "Δt = 0,50 s  ΔA = – V  ΔB = 0,00 V  f = 2,00 Hz";
+    QTest::newRow("product in range") << YTSample{0, 0, 0} << YTSample{255, 255, 20} << int(ChAtimesB) << kVoltsDivisor5V
+                                      << "t = 0,02 s  A*B = 25,00 V²" << "Δt = 0,02 s  Δ(A*B) = 25,00 V²  f = 50,00 Hz";
+}
+
+void TstChartReadout::hostileSamples()
+{
+    QFETCH(YTSample, first);
+    QFETCH(YTSample, second);
+    QFETCH(int, channel);
+    QFETCH(double, divisor);
+    QFETCH(QString, readout);
+    QFETCH(QString, difference);
+    QCOMPARE(YtReadoutText(second, channel, divisor), readout);
+    QCOMPARE(YtDifferenceText(first, second, channel, divisor), difference);
 }
 
 void TstChartReadout::xyTexts()
