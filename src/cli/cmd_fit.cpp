@@ -1,6 +1,5 @@
 // brovant-cli fit: a curve fitted to two columns of an export or CSV file, as the chart's
 // evaluation fits it.
-#include <QFile>
 #include <cmath>
 #include "command.h"
 #include "datafile.h"
@@ -16,8 +15,9 @@ const CliCommand cmd(
     "      CSV (';' oder ',' zwischen den Zellen, Dezimalpunkt oder -komma, eine Kopfzeile erlaubt); x ist\n"
     "      Spalte 1, y Spalte N (Vorgabe 2); --from und --to begrenzen x. Gibt je Parameter NAME = WERT ± SD\n"
     "      aus (Standardabweichung aus der Kovarianz mit RSS/(N − p)), dann R², RMSE und N. Ende mit 0,\n"
-    "      1, wenn FILE nicht lesbar ist (nennt die erste fehlerhafte Zeile), 2 bei einem Aufruffehler,\n"
-    "      4, wenn keine Anpassung gefunden wurde.",
+    "      1, wenn FILE nicht lesbar ist (nennt die erste fehlerhafte Zeile; Zeilen bis 64 KB, Dateien bis\n"
+    "      64 MB), 2 bei einem Aufruffehler, 4, wenn keine Anpassung gefunden wurde (auch bei mehr als\n"
+    "      100000 Messwerten oder Beträgen über 10^100 oder unter 10^-100).",
     run);
 
 struct Options {
@@ -88,14 +88,9 @@ int run(const QStringList& args)
     const QString error = Parse(args, o);
     if (!error.isEmpty())
         return UsageError(cmd, error);
-    QFile file(o.file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Err() << "brovant-cli fit: " << o.file << " ist nicht lesbar: " << file.errorString() << Qt::endl;
-        return 1;
-    }
-    const ColumnsRead read = ReadColumns(file.readAll(), o.column, o.from, o.to);
+    const ColumnsRead read = ReadColumnsFile(o.file, o.column, o.from, o.to);
     if (!read.ok) {
-        Err() << "brovant-cli fit: " << o.file << ": " << read.error << Qt::endl;
+        Err() << "brovant-cli fit: " << o.file << (read.badLine > 0 ? ": " : " ") << read.error << Qt::endl;
         return 1;
     }
     const FitResult r = FitCurve(*o.model, read.data);

@@ -63,6 +63,16 @@ void TstCliFit::initTestCase()
     write("bad.txt", "1\t2\r\n2\t3\r\n3\tdrei\r\n");
     write("constant.txt", "1\t2\r\n2\t2\r\n3\t2\r\n4\t2\r\n");
     write("two.txt", "1\t2\r\n2\t3\r\n");
+    // Hostile files: a line of a megabyte, values near the largest double, tiny values whose
+    // squares underflow, a file larger than a fit reads.
+    write("longline.csv", "0;1\n" + QByteArray(1 << 20, '7') + ";2\n");
+    write("huge.csv", "1e308;1\n9.9e307;2\n9.8e307;3\n9.7e307;4\n");
+    write("tiny.csv", "1e-300;1e-310\n2e-300;2e-310\n3e-300;4e-310\n4e-300;5e-310\n");
+    QFile big(m_dir.filePath("big.csv"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    const QByteArray block(1 << 20, '\n');
+    for (int i = 0; i <= 64; ++i)
+        QVERIFY(big.write(block) == block.size());
 }
 
 // The export form in, ten significant digits in German notation out: the certified values of
@@ -126,6 +136,13 @@ void TstCliFit::exitCodes_data()
     QTest::newRow("constant") << QStringList{"fit", "exponentiell", "constant.txt"} << 4 << "konstant";
     QTest::newRow("too few") << QStringList{"fit", "gerade", "two.txt"} << 4 << "Zu wenige Messwerte";
     QTest::newRow("no oscillation") << QStringList{"fit", "sinus", "line.csv"} << 4 << "Keine Anpassung gefunden";
+    QTest::newRow("a line of a megabyte") << QStringList{"fit", "gerade", "longline.csv"} << 1
+                                          << "longline.csv: Zeile 2: länger als 65536 Zeichen";
+    QTest::newRow("a file over 64 MB") << QStringList{"fit", "gerade", "big.csv"} << 1 << "big.csv ist größer als 64 MB";
+    QTest::newRow("x near the largest double") << QStringList{"fit", "ursprungsgerade", "huge.csv"} << 4
+                                               << "außerhalb des Zahlenbereichs der Anpassung";
+    QTest::newRow("tiny values") << QStringList{"fit", "exponentiell", "tiny.csv"} << 4
+                                 << "außerhalb des Zahlenbereichs der Anpassung";
 }
 
 void TstCliFit::exitCodes()

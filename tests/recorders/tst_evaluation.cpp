@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include "datafile.h"
 #include "evalnumbers.h"
 #include "fitsolver.h"
@@ -84,6 +85,9 @@ private slots:
     void refusals_data();
     void refusals();
     void notConverged();
+    void hostileData_data();
+    void hostileData();
+    void boundedWork();
     void measuredText_data();
     void measuredText();
     void fullText();
@@ -118,6 +122,10 @@ void TstEvaluation::exactModels_data()
     QTest::newRow("Sinus: a period and a quarter") << K::Sinus << std::vector<double>{2.0, 0.5, 1.0, 1.0} << 0.0 << 2.5 << 100;
     QTest::newRow("Gedämpfte Schwingung: pendulum") << K::Gedaempft << std::vector<double>{2.0, 3.5, 0.8, 0.4, 2.5} << 0.0 << 10.0 << 500;
     QTest::newRow("Gedämpfte Schwingung: LC circuit") << K::Gedaempft << std::vector<double>{2.4, 0.004, 800.0, -1.2, 0.0} << 0.0 << 0.01 << 1500;
+    // Far from 1, inside the magnitudes a fit takes.
+    QTest::newRow("Aufladung: τ of 8·10⁻⁹⁹ s") << K::Aufladung << std::vector<double>{4.9, 8e-99} << 0.0 << 4e-98 << 200;
+    QTest::newRow("Exponentiell: 10⁹⁰ over 10⁹¹") << K::Exponentiell << std::vector<double>{3e90, 2e90, 1e90} << 0.0 << 1e91 << 100;
+    QTest::newRow("Gerade: 10⁻⁹⁰") << K::Gerade << std::vector<double>{3.0, 1e-90} << 0.0 << 1e-89 << 50;
 }
 
 void TstEvaluation::exactModels()
@@ -263,6 +271,119 @@ void TstEvaluation::notConverged()
     const FitResult line = FitCurve(FitModelOf(FitModelKind::Exponentiell), Synthetic(FitModelOf(FitModelKind::Gerade), {1.0, 0.5}, 0, 5, 50));
     QVERIFY(!line.ok);
     QVERIFY2(line.error.startsWith(QStringLiteral("Keine Anpassung gefunden: ")), qPrintable(line.error));
+}
+
+// Data no recorder gives, from files: every model on each either fits with finite numbers (and
+// the expected first parameter where the data are exact), or is refused with a reason; in the
+// sanitized build none of them divides by zero or overflows a conversion.
+void TstEvaluation::hostileData_data()
+{
+    QTest::addColumn<FitModelKind>("kind");
+    QTest::addColumn<std::vector<double>>("x");
+    QTest::addColumn<std::vector<double>>("y");
+    QTest::addColumn<QString>("message");  // the refusal every model gives; empty: any outcome
+    using V = std::vector<double>;
+    const QString outside = QStringLiteral(
+        "Die Messwerte liegen außerhalb des Zahlenbereichs der Anpassung (Beträge von 10⁻¹⁰⁰ bis 10¹⁰⁰ oder 0).");
+    struct Set {
+        const char* name;
+        V x, y;
+        QString message;
+    };
+    std::vector<Set> sets;
+    auto add = [&](const char* name, std::function<double(int)> fx, std::function<double(int)> fy, int n,
+                   const QString& message = QString()) {
+        Set set{name, {}, {}, message};
+        for (int k = 0; k < n; ++k) {
+            set.x.push_back(fx(k));
+            set.y.push_back(fy(k));
+        }
+        sets.push_back(set);
+    };
+    const double denormal = 4.9406564584124654e-324;
+    add("denormal x and y", [&](int k) { return (k + 1) * denormal; }, [&](int k) { return (k % 3) * denormal; }, 20, outside);
+    add("denormal y", [](int k) { return k + 1.0; }, [&](int k) { return (k % 4) * denormal; }, 20, outside);
+    add("tiny: 1e-300", [](int k) { return (k + 1) * 1e-300; }, [](int k) { return std::exp(-k / 5.0) * 1e-300; }, 20, outside);
+    add("tiny spread: squares underflow", [](int k) { return k + 1.0; }, [](int k) { return 1e-160 * (1 + (k % 2) * 1e-15); }, 20, outside);
+    add("x near 1e308", [](int k) { return 1e308 - k * 1e293; }, [](int k) { return 2.0 * k; }, 20, outside);
+    add("huge y", [](int k) { return k + 1.0; }, [](int k) { return 1.7e308 * std::sin(k); }, 20, outside);
+    add("small, inside the range", [](int k) { return k * 1e-99; }, [](int k) { return 4.9 * (1 - std::exp(-k / 8.0)); }, 40);
+    add("large, inside the range", [](int k) { return k * 1e98; }, [](int k) { return 2e99 * (1 + std::sin(k)); }, 40);
+    add("a step: τ runs towards 0", [](int k) { return double(k); }, [](int k) { return k == 0 ? 5.0 : 0.0; }, 20);
+    add("apart in the last digit", [](int k) { return double(k); }, [](int k) { return 1 + (k % 2) * 2.220446049250313e-16; }, 20);
+    add("x over 200 decades", [](int k) { return std::pow(10.0, -100 + 10 * k); }, [](int k) { return double(k % 5); }, 21);
+    for (const FitModel& m : FitModels())
+        for (const Set& set : sets)
+            QTest::newRow(qPrintable(m.cliName + QStringLiteral(": ") + QString::fromUtf8(set.name)))
+                << m.kind << set.x << set.y << set.message;
+}
+
+void TstEvaluation::hostileData()
+{
+    QFETCH(FitModelKind, kind);
+    QFETCH(std::vector<double>, x);
+    QFETCH(std::vector<double>, y);
+    QFETCH(QString, message);
+    const FitResult r = FitCurve(FitModelOf(kind), FitData{x, y});
+    if (!message.isEmpty()) {
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, message);
+        return;
+    }
+    if (!r.ok) {
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(r.params.empty());
+        return;
+    }
+    const auto finite = [](double v) { return std::isfinite(v); };
+    QVERIFY(std::all_of(r.params.begin(), r.params.end(), finite));
+    QVERIFY(std::all_of(r.sd.begin(), r.sd.end(), [](double v) { return std::isfinite(v) && v >= 0; }));
+    QVERIFY(std::isfinite(r.r2) && r.r2 <= 1);
+    QVERIFY(std::isfinite(r.rmse) && r.rmse >= 0);
+}
+
+// Noise offered to the charging curve: no minimum the solver settles on quickly. The model is
+// evaluated at a bounded number of samples in all, whatever their count (one iteration may try
+// some steps beyond the bound before it ends), and a fit of more samples than any recorder holds
+// is refused before any work.
+void TstEvaluation::boundedWork()
+{
+    const FitModel& m = FitModelOf(FitModelKind::Aufladung);
+    auto noisy = [](int n) {
+        FitData d;
+        const std::vector<double> e = Noise(n, 1.0);
+        for (int i = 0; i < n; ++i) {
+            d.x.push_back(i * 1e-3);
+            d.y.push_back(2 * std::sin(i * 1e-2) + e[i]);
+        }
+        return d;
+    };
+    // A full X-Y store, the most a chart evaluates, with the default bounds.
+    const int store = 8190;
+    QElapsedTimer clock;
+    clock.start();
+    const FitResult r = FitCurve(m, noisy(store));
+    qInfo("%d samples: %s after %d iterations, %lld evaluations, %lld ms", store, r.ok ? "fitted" : "refused",
+          r.iterations, r.evaluated, (long long)clock.elapsed());
+    const FitOptions defaults;
+    QVERIFY(r.evaluated <= defaults.maxEvaluations + 20LL * store);
+
+    // A small bound ends a fit early, and says so.
+    const int n = 100000;
+    FitData d = noisy(n);
+    FitOptions tight;
+    tight.maxEvaluations = 10 * n;
+    const FitResult cut = FitCurve(m, d, tight);
+    QVERIFY(!cut.ok);
+    QVERIFY2(cut.error.endsWith(QStringLiteral("noch nicht konvergiert; die Rechenzeit ist begrenzt.")), qPrintable(cut.error));
+    QVERIFY(cut.evaluated > tight.maxEvaluations && cut.evaluated <= tight.maxEvaluations + 20LL * n);
+    QVERIFY(cut.iterations < defaults.maxIterations);
+
+    d.x.push_back(1000);
+    d.y.push_back(0);
+    const FitResult many = FitCurve(m, d);
+    QCOMPARE(many.error, QStringLiteral("Zu viele Messwerte: 100001 im Bereich, angepasst werden höchstens 100000."));
+    QCOMPARE(many.evaluated, 0LL);
 }
 
 void TstEvaluation::measuredText_data()

@@ -1,4 +1,5 @@
 #include "datafile.h"
+#include <QFile>
 #include <QList>
 #include <algorithm>
 #include <cmath>
@@ -44,17 +45,29 @@ QList<QByteArray> Cells(const QByteArray& line, CellSeparator sep)
 ColumnsRead ReadColumns(const QByteArray& text, int yColumn, double from, double to)
 {
     ColumnsRead r;
-    const QList<QByteArray> lines = text.split('\n');
     bool headerAllowed = true;  // only the first line may be a header
     bool sepKnown = false;      // from the first line of numbers
     CellSeparator sep = CellSeparator::Tab;
-    for (int i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
+    // Line by line through the text, each line looked at only when it is of a sensible length
+    // (a line of megabytes would otherwise split into millions of cells).
+    qsizetype start = 0;
+    for (int lineNo = 1; start < text.size(); ++lineNo) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const qsizetype length = end - start;
+        const qsizetype lineStart = start;
+        start = end + 1;
+        if (length > kMaxColumnsLineBytes) {
+            r.badLine = lineNo;
+            r.error = QStringLiteral("Zeile %1: länger als %2 Zeichen").arg(lineNo).arg(kMaxColumnsLineBytes);
+            return r;
+        }
+        QByteArray line = text.mid(lineStart, length);
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        const int lineNo = i + 1;
         if (!sepKnown)
             sep = CellSeparatorOf(line);
         const QList<QByteArray> cells = Cells(line, sep);
@@ -89,4 +102,26 @@ ColumnsRead ReadColumns(const QByteArray& text, int yColumn, double from, double
     }
     r.ok = true;
     return r;
+}
+
+ColumnsRead ReadColumnsFile(const QString& path, int yColumn, double from, double to)
+{
+    ColumnsRead r;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("ist nicht lesbar: ") + file.errorString();
+        return r;
+    }
+    // One byte more than allowed tells a file that is too large, also where no size is known
+    // beforehand (a pipe, a device).
+    const QByteArray text = file.read(kMaxColumnsFileBytes + 1);
+    if (text.size() > kMaxColumnsFileBytes) {
+        r.error = QStringLiteral("ist größer als %1 MB").arg(kMaxColumnsFileBytes / (1024 * 1024));
+        return r;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        r.error = QStringLiteral("ist nicht lesbar: ") + file.errorString();
+        return r;
+    }
+    return ReadColumns(text, yColumn, from, to);
 }

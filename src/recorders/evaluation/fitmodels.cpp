@@ -142,6 +142,18 @@ double SineRss(const FitData& d, double f, std::array<double, 3>* coef = nullptr
     return rss;
 }
 
+// e^(−x/τ) and x/τ², as the decaying models need them; NaN at τ = 0, where the curve has no
+// value (the solver turns away from such a step instead of dividing by zero).
+double Decay(double x, double tau)
+{
+    return tau != 0 ? std::exp(-x / tau) : NAN;
+}
+
+double DecayRate(double x, double tau)
+{
+    return tau != 0 ? x / tau / tau : NAN;
+}
+
 }  // namespace
 
 double EstimateFrequency(const FitData& data, double centre)
@@ -230,11 +242,11 @@ double FitModel::value(double x, const double* p) const
     case FitModelKind::Ursprungsgerade: return p[0] * x;
     case FitModelKind::Parabel: return (p[0] * x + p[1]) * x + p[2];
     case FitModelKind::Potenz: return p[0] * std::pow(x, p[1]);
-    case FitModelKind::Exponentiell: return p[0] * std::exp(-x / p[1]) + p[2];
-    case FitModelKind::Aufladung: return p[0] * (1 - std::exp(-x / p[1]));
+    case FitModelKind::Exponentiell: return p[0] * Decay(x, p[1]) + p[2];
+    case FitModelKind::Aufladung: return p[0] * (1 - Decay(x, p[1]));
     case FitModelKind::Sinus: return p[0] * std::sin(kTwoPi * p[1] * x + p[2]) + p[3];
     case FitModelKind::Gedaempft:
-        return p[0] * std::exp(-x / p[1]) * std::sin(kTwoPi * p[2] * x + p[3]) + p[4];
+        return p[0] * Decay(x, p[1]) * std::sin(kTwoPi * p[2] * x + p[3]) + p[4];
     }
     return 0;
 }
@@ -254,16 +266,16 @@ void FitModel::gradient(double x, const double* p, double* g) const
         return;
     }
     case FitModelKind::Exponentiell: {
-        const double e = std::exp(-x / p[1]);
+        const double e = Decay(x, p[1]);
         g[0] = e;
-        g[1] = p[0] * e * x / (p[1] * p[1]);
+        g[1] = p[0] * e * DecayRate(x, p[1]);
         g[2] = 1;
         return;
     }
     case FitModelKind::Aufladung: {
-        const double e = std::exp(-x / p[1]);
+        const double e = Decay(x, p[1]);
         g[0] = 1 - e;
-        g[1] = -p[0] * e * x / (p[1] * p[1]);
+        g[1] = -p[0] * e * DecayRate(x, p[1]);
         return;
     }
     case FitModelKind::Sinus: {
@@ -276,11 +288,11 @@ void FitModel::gradient(double x, const double* p, double* g) const
         return;
     }
     case FitModelKind::Gedaempft: {
-        const double e = std::exp(-x / p[1]);
+        const double e = Decay(x, p[1]);
         const double arg = kTwoPi * p[2] * x + p[3];
         const double s = std::sin(arg), c = std::cos(arg);
         g[0] = e * s;
-        g[1] = p[0] * e * s * x / (p[1] * p[1]);
+        g[1] = p[0] * e * s * DecayRate(x, p[1]);
         g[2] = p[0] * e * c * kTwoPi * x;
         g[3] = p[0] * e * c;
         g[4] = 1;

@@ -31,12 +31,14 @@ using Matrix = std::unique_ptr<gsl_matrix, GslDeleter<gsl_matrix, gsl_matrix_fre
 struct Problem {
     const FitModel* model;
     const FitData* data;
+    long long evaluated = 0;  // samples evaluated so far (model values and gradients)
 };
 
 int Residuals(const gsl_vector* p, void* params, gsl_vector* f)
 {
-    const auto* pr = static_cast<const Problem*>(params);
+    auto* pr = static_cast<Problem*>(params);
     const FitData& d = *pr->data;
+    pr->evaluated += d.size();
     for (int i = 0; i < d.size(); ++i)
         gsl_vector_set(f, i, pr->model->value(d.x[i], p->data) - d.y[i]);
     return GSL_SUCCESS;
@@ -44,8 +46,9 @@ int Residuals(const gsl_vector* p, void* params, gsl_vector* f)
 
 int Jacobian(const gsl_vector* p, void* params, gsl_matrix* J)
 {
-    const auto* pr = static_cast<const Problem*>(params);
+    auto* pr = static_cast<Problem*>(params);
     const FitData& d = *pr->data;
+    pr->evaluated += d.size();
     for (int i = 0; i < d.size(); ++i)
         pr->model->gradient(d.x[i], p->data, gsl_matrix_ptr(J, i, 0));
     return GSL_SUCCESS;
@@ -66,9 +69,42 @@ double WorstCosine(const gsl_matrix* J, const gsl_vector* f)
         const double cn = gsl_blas_dnrm2(&col.vector);
         if (!(cn > 0))
             return 1;
-        worst = std::max(worst, std::fabs(dot) / (cn * fn));
+        worst = std::max(worst, std::fabs(dot) / cn / fn);  // cn·fn could underflow to 0
     }
     return worst;
+}
+
+// GSL's gsl_multifit_nlinear_driver step for step, with one bound more: it stops once the
+// model has been evaluated at more than `budget` samples in all, so that a fit of many samples
+// that does not converge ends within a bounded time. `exhausted` tells that stop.
+int Drive(gsl_multifit_nlinear_workspace* w, const Problem& problem, int maxIterations, long long budget,
+          double xtol, double gtol, double ftol, int* info, bool& exhausted)
+{
+    exhausted = false;
+    int status = GSL_SUCCESS;
+    int iter = 0;
+    do {
+        status = gsl_multifit_nlinear_iterate(w);
+        // No progress on the first step: no step lowers the sum, and more will not either.
+        if (status == GSL_ENOPROG && iter == 0) {
+            *info = status;
+            return GSL_EMAXITER;
+        }
+        ++iter;
+        status = gsl_multifit_nlinear_test(xtol, gtol, ftol, info, w);
+        if (status == GSL_CONTINUE && problem.evaluated > budget) {
+            exhausted = true;
+            return GSL_EMAXITER;
+        }
+    } while (status == GSL_CONTINUE && iter < maxIterations);
+    // Converged to within the machine's precision.
+    if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) {
+        *info = status;
+        status = GSL_SUCCESS;
+    }
+    if (iter >= maxIterations && status != GSL_SUCCESS)
+        status = GSL_EMAXITER;
+    return status;
 }
 
 // Fills rss, R², RMSE and the uncertainties from the unscaled covariance (JᵀJ)⁻¹.
@@ -84,6 +120,10 @@ bool Finish(const FitModel& model, const FitData& d, const gsl_matrix* cov, doub
         tss += (d.y[i] - mean) * (d.y[i] - mean);
     }
     r.rss = rss;
+    if (!(tss > 0)) {  // values so close together that their spread is lost in rounding
+        why = QStringLiteral("die Messwerte unterscheiden sich nur in der Rundung");
+        return false;
+    }
     r.r2 = 1 - rss / tss;
     r.rmse = std::sqrt(rss / n);
     r.sd.assign(p, 0);
@@ -105,8 +145,16 @@ bool Finish(const FitModel& model, const FitData& d, const gsl_matrix* cov, doub
     return true;
 }
 
+// A value the fit can take: 0, or a magnitude whose square and the sums of a few million
+// squares stay normal doubles (neither underflow nor overflow, not even in the library).
+bool InFitRange(double v)
+{
+    const double a = std::fabs(v);
+    return a == 0 || (a >= kSmallestFitMagnitude && a <= kLargestFitMagnitude);
+}
+
 // The data's own refusals, before any fitting; empty when the data can be fitted.
-QString Refusal(const FitModel& model, const FitData& d)
+QString Refusal(const FitModel& model, const FitData& d, const FitOptions& options)
 {
     const int n = d.size(), p = model.paramCount();
     if (n < p + 1)
@@ -114,9 +162,17 @@ QString Refusal(const FitModel& model, const FitData& d)
             .arg(n)
             .arg(model.item)
             .arg(p + 1);
+    if (n > options.maxPoints)
+        return QStringLiteral("Zu viele Messwerte: %1 im Bereich, angepasst werden höchstens %2.")
+            .arg(n)
+            .arg(options.maxPoints);
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(d.x[i]) || !std::isfinite(d.y[i]))
             return QStringLiteral("Die Messwerte enthalten ungültige Zahlen.");
+    for (int i = 0; i < n; ++i)
+        if (!InFitRange(d.x[i]) || !InFitRange(d.y[i]))
+            return QStringLiteral("Die Messwerte liegen außerhalb des Zahlenbereichs der Anpassung "
+                                  "(Beträge von 10⁻¹⁰⁰ bis 10¹⁰⁰ oder 0).");
     if (model.kind == FitModelKind::Potenz && std::any_of(d.x.begin(), d.x.end(), [](double x) { return x <= 0; }))
         return QStringLiteral("„Potenz“ braucht x > 0: im Bereich liegen Werte mit x ≤ 0.");
     const std::set<double> xs(d.x.begin(), d.x.end());
@@ -153,6 +209,8 @@ FitResult FitLinear(const FitModel& model, const FitData& d)
     QString why;
     if (!Finish(model, d, cov.get(), 1.0, r, why)) {
         r.error = NoFitText() + QStringLiteral(": ") + why + QLatin1Char('.');
+        r.params.clear();  // a refusal gives no numbers
+        r.sd.clear();
         return r;
     }
     r.ok = true;
@@ -167,6 +225,8 @@ FitResult FitNonlinear(const FitModel& model, const FitData& d, const FitOptions
     auto fail = [&](const QString& why) {
         r.ok = false;
         r.error = NoFitText() + QStringLiteral(": ") + why + QLatin1Char('.');
+        r.params.clear();  // a refusal gives no numbers
+        r.sd.clear();
         return r;
     };
     QString why;
@@ -194,8 +254,14 @@ FitResult FitNonlinear(const FitModel& model, const FitData& d, const FitOptions
     // Tight tolerances: the certified reference results have ten and more digits.
     constexpr double xtol = 1e-13, gtol = 1e-13, ftol = 0;
     int info = 0;
-    const int status = gsl_multifit_nlinear_driver(options.maxIterations, xtol, gtol, ftol, nullptr, nullptr, &info, w.get());
+    bool exhausted = false;
+    const int status = Drive(w.get(), problem, options.maxIterations, options.maxEvaluations, xtol, gtol, ftol, &info,
+                             exhausted);
     r.iterations = int(gsl_multifit_nlinear_niter(w.get()));
+    r.evaluated = problem.evaluated;
+    if (exhausted)
+        return fail(QStringLiteral("nach %1 Schritten noch nicht konvergiert; die Rechenzeit ist begrenzt")
+                        .arg(r.iterations));
     gsl_vector* xs = gsl_multifit_nlinear_position(w.get());
     gsl_vector* f = gsl_multifit_nlinear_residual(w.get());
     gsl_matrix* J = gsl_multifit_nlinear_jac(w.get());
@@ -239,7 +305,7 @@ QString NoFitText()
 FitResult FitCurve(const FitModel& model, const FitData& data, const FitOptions& options)
 {
     QuietGsl();
-    const QString refusal = Refusal(model, data);
+    const QString refusal = Refusal(model, data, options);
     if (!refusal.isEmpty()) {
         FitResult r;
         r.n = data.size();
