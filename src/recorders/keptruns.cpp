@@ -1,14 +1,23 @@
 #include "keptruns.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QLocale>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
-#include "bitrecorder.h"
-#include "measurementexport.h"
-#include "recordertables.h"
-#include "ytrecorder.h"
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include "bitrecorder.h"
+#include "datafile.h"
+#include "recordertables.h"
+#include "voltsdivisor.h"
+#include "ytrecorder.h"
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -17,13 +26,30 @@ const QString kAColumn = QStringLiteral("A in V");
 const QString kBColumn = QStringLiteral("B in V");
 const QString kInputsColumn = QStringLiteral("Eingänge");
 const QString kGroupSeparator = QStringLiteral(": ");
-// A runs file is a few hundred kilobytes; anything far larger is not one.
-constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
-constexpr int kMaxRows = 200000;
+// The most a runs file holds: ten runs of a full store each, side by side, with room for columns a
+// spreadsheet added. Far larger files are refused before they are read.
+constexpr int kMaxRunSamples = std::max(YtRecorder::kStoreSize, BitRecorder::kStoreSize);
+constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+constexpr int kMaxColumns = 1024;
+// The converter's top on the 5-V scale (255 counts), the highest voltage any run holds.
+constexpr double kMaxVolts = 255 / kVoltsDivisor5V;
 
-QString Decimal(double value, int decimals)
+// The latest time a run can hold: twice the longest span, so that a last sample stamped late
+// still fits.
+double MaxSeconds()
 {
-    return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+    return 2 * TimeSpanTable.back().spanMs / 1000.0;
+}
+
+// A value as the CSV writes it: with `decimals` when that reads back as the same number (times in
+// whole milliseconds, volts read from an export), else with as many as that takes (a reading of
+// the converter, 2,3529411764705883 V).
+QString ExactDecimal(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.toDouble() != value)
+        text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString CsvCell(const QString& text)
@@ -43,80 +69,251 @@ int GroupWidth(const Run& run)
     return run.kind == Run::Bits ? 2 : run.hasB ? 3 : 2;
 }
 
-// One record of the CSV: its cells and the line it starts on.
+RunsRead Refused(const QString& error)
+{
+    RunsRead r;
+    r.error = error;
+    return r;
+}
+
+// The line (1-based) of byte `at`, counting LF, CR LF and lone CR as line ends.
+int LineOfByte(const QByteArray& bytes, qsizetype at)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < at && i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// Windows-1252 ("ANSI" of a German Windows): Latin-1 but for 0x80 to 0x9F; the five codes it
+// leaves free stay the control characters Windows makes of them.
+QString FromWindows1252(const QByteArray& bytes)
+{
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes[i]);
+        out[i] = c >= 0x80 && c < 0xA0 ? QChar(high[c - 0x80]) : QChar(c);
+    }
+    return text;
+}
+
+// UTF-16 without a byte order mark: text in Latin letters has a zero in every other byte. 1 for
+// little endian, 2 for big endian, 0 for neither.
+int Utf16WithoutMark(const QByteArray& bytes)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size() & ~qsizetype(1), 512);
+    if (n < 2)
+        return 0;
+    int zeroEven = 0, zeroOdd = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        zeroEven += bytes[i] == 0;
+        zeroOdd += bytes[i + 1] == 0;
+    }
+    const int pairs = int(n / 2);
+    if (zeroEven == 0 && zeroOdd * 10 >= pairs * 9)
+        return 1;
+    if (zeroOdd == 0 && zeroEven * 10 >= pairs * 9)
+        return 2;
+    return 0;
+}
+
+// The text of a file in the encodings a spreadsheet saves CSV in: UTF-8 with or without its byte
+// order mark, UTF-16 or UTF-32 with one (or UTF-16 without), else Windows-1252. False with `error`
+// naming the encoding's fault or a NUL byte that no text holds.
+bool DecodeText(const QByteArray& bytes, QString& text, QString& error)
+{
+    struct Mark {
+        const char* bytes;
+        int size;
+        QStringConverter::Encoding encoding;
+        const char* name;
+    };
+    // UTF-32 first: its little-endian mark begins with UTF-16's.
+    static const Mark marks[] = {
+        {"\xFF\xFE\x00\x00", 4, QStringConverter::Utf32LE, "UTF-32"},
+        {"\x00\x00\xFE\xFF", 4, QStringConverter::Utf32BE, "UTF-32"},
+        {"\xFF\xFE", 2, QStringConverter::Utf16LE, "UTF-16"},
+        {"\xFE\xFF", 2, QStringConverter::Utf16BE, "UTF-16"},
+        {"\xEF\xBB\xBF", 3, QStringConverter::Utf8, "UTF-8"},
+    };
+    std::optional<QStringConverter::Encoding> encoding;
+    const char* name = nullptr;
+    QByteArray data = bytes;
+    for (const Mark& m : marks) {
+        if (bytes.startsWith(QByteArray::fromRawData(m.bytes, m.size))) {
+            encoding = m.encoding;
+            name = m.name;
+            data = bytes.mid(m.size);
+            break;
+        }
+    }
+    if (!encoding && bytes.contains('\0')) {
+        const int utf16 = Utf16WithoutMark(bytes);
+        if (utf16 == 0) {
+            error = QStringLiteral("Zeile %1: ein Null-Byte – das ist keine Textdatei")
+                        .arg(LineOfByte(bytes, bytes.indexOf('\0')));
+            return false;
+        }
+        encoding = utf16 == 1 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        name = "UTF-16";
+    }
+    if (!encoding) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(data);
+        if (utf8.hasError())
+            text = FromWindows1252(data);  // a spreadsheet that saved "ANSI"
+    } else {
+        const int unit = *encoding == QStringConverter::Utf8 ? 1
+                         : *encoding == QStringConverter::Utf16LE || *encoding == QStringConverter::Utf16BE ? 2
+                                                                                                           : 4;
+        QStringDecoder decoder(*encoding, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(data);
+        if (decoder.hasError() || data.size() % unit != 0) {
+            error = QStringLiteral("Zeile 1: die Datei beginnt als %1, ist aber kein gültiges %1")
+                        .arg(QLatin1String(name));
+            return false;
+        }
+    }
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0) {
+        error = QStringLiteral("Zeile %1: ein Null-Zeichen – das ist keine Textdatei")
+                    .arg(1 + text.left(nul).count(QLatin1Char('\n')));
+        return false;
+    }
+    return true;
+}
+
+// One record of a CSV: its cells and the line it starts on.
 struct Record {
     QStringList cells;
     int line = 0;
+    bool blank() const
+    {
+        for (const QString& c : cells)
+            if (!c.trimmed().isEmpty())
+                return false;
+        return true;
+    }
 };
 
-// Splits the text into records at CR LF or LF outside quotes; a quoted cell may hold ';', quotes
-// (doubled) and line breaks. False with `error` for a quote that is never closed.
-bool SplitCsv(const QString& text, QVector<Record>& records, QString& error)
+// The records of a CSV one after the other, in one pass. Records end at CR LF, LF or a lone CR
+// outside quotes; a quoted cell may hold the separator, quotes (doubled) and line breaks.
+class CsvRecords {
+public:
+    CsvRecords(const QString& text, QChar separator) : m_text(text), m_sep(separator) {}
+    // The next record; false at the end, or on a fault that error() then names.
+    bool next(Record& rec);
+    // The next one that is not blank.
+    bool nextFilled(Record& rec)
+    {
+        while (next(rec))
+            if (!rec.blank())
+                return true;
+        return false;
+    }
+    const QString& error() const { return m_error; }
+
+private:
+    const QString& m_text;
+    QChar m_sep;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+    QString m_error;
+};
+
+bool CsvRecords::next(Record& rec)
 {
-    Record rec;
+    rec = Record();
+    if (m_pos >= m_text.size() || !m_error.isEmpty())
+        return false;
+    rec.line = m_line;
     QString cell;
-    int line = 1;
-    rec.line = 1;
     bool quoted = false, wasQuoted = false;
     int quoteLine = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    const qsizetype n = m_text.size();
+    for (; m_pos < n; ++m_pos) {
+        const QChar c = m_text.at(m_pos);
+        const bool lineEnd = c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        const bool crlf = c == QLatin1Char('\r') && m_pos + 1 < n && m_text.at(m_pos + 1) == QLatin1Char('\n');
         if (quoted) {
             if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                if (m_pos + 1 < n && m_text.at(m_pos + 1) == QLatin1Char('"')) {
                     cell += c;
-                    ++i;
+                    ++m_pos;
                 } else {
                     quoted = false;
                 }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                cell += c;
+                continue;
             }
+            if (lineEnd && !crlf)
+                ++m_line;
+            cell += c;
             continue;
+        }
+        if (lineEnd) {
+            m_pos += crlf ? 2 : 1;
+            ++m_line;
+            rec.cells << cell;
+            return true;
         }
         if (c == QLatin1Char('"') && cell.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
-            quoteLine = line;
-        } else if (c == QLatin1Char(';')) {
+            quoteLine = m_line;
+        } else if (c == m_sep) {
             rec.cells << cell;
             cell.clear();
             wasQuoted = false;
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-            continue;  // the LF ends the record
-        } else if (c == QLatin1Char('\n')) {
-            rec.cells << cell;
-            records << rec;
-            rec = Record();
-            cell.clear();
-            wasQuoted = false;
-            rec.line = ++line;
+            if (rec.cells.size() >= kMaxColumns) {
+                m_error = QStringLiteral("Zeile %1: mehr als %2 Spalten").arg(m_line).arg(kMaxColumns);
+                return false;
+            }
         } else {
             cell += c;
         }
     }
     if (quoted) {
-        error = QStringLiteral("Zeile %1: ein Anführungszeichen wird nicht geschlossen").arg(quoteLine);
+        m_error = QStringLiteral("Zeile %1: ein Anführungszeichen wird nicht geschlossen").arg(quoteLine);
         return false;
     }
-    if (!cell.isEmpty() || !rec.cells.isEmpty() || wasQuoted) {
-        rec.cells << cell;
-        records << rec;
-    }
+    rec.cells << cell;
     return true;
 }
 
-// A number as a spreadsheet writes it: decimal comma (or point), optional sign and exponent.
-bool ParseNumber(const QString& cell, double& value)
+// The separator as brovant-cli fit finds it: from the first line with something in it, and when
+// that is a header (a cell that is no number), from the line after it.
+CellSeparator SeparatorOfText(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
-    const QString s = cell.trimmed();
-    if (!form.match(s).hasMatch())
-        return false;
-    bool ok = false;
-    value = QString(s).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && std::isfinite(value);
+    QString lines[2];
+    int found = 0;
+    qsizetype from = 0;
+    while (found < 2 && from < text.size()) {
+        qsizetype end = from;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+            ++end;
+        const QString line = text.mid(from, end - from);
+        if (!line.trimmed().isEmpty())
+            lines[found++] = line;
+        from = end + 1;
+    }
+    const CellSeparator first = CellSeparatorOf(lines[0].toUtf8());
+    const QStringList cells = lines[0].split(QLatin1Char(CellSeparatorChar(first)));
+    const bool header = std::any_of(cells.begin(), cells.end(), [&](const QString& c) {
+        double v;
+        return !c.trimmed().isEmpty() && !CellNumber(c.trimmed().toUtf8(), first, v);
+    });
+    return header && found == 2 ? CellSeparatorOf(lines[1].toUtf8()) : first;
+}
+
+bool Number(const QString& cell, CellSeparator sep, double& value)
+{
+    return CellNumber(cell.trimmed().toUtf8(), sep, value);
 }
 
 QString NotANumber(int line, const QString& cell)
@@ -129,156 +326,258 @@ QString KindName(Run::Kind kind)
     return kind == Run::Bits ? QStringLiteral("Bit-Schreibers") : QStringLiteral("TY-Schreibers");
 }
 
-bool AllEmpty(const QStringList& cells, int from, int count)
+QString Quoted(const QString& text)
 {
-    for (int i = from; i < from + count && i < cells.size(); ++i)
-        if (!cells.at(i).trimmed().isEmpty())
-            return false;
-    return true;
+    return QStringLiteral("„%1“").arg(text.left(40));
 }
 
-RunsRead Refused(const QString& error)
+// Checks one sample of `run` from line `line` and appends it; the refusal's text otherwise. The
+// times from 0 on and rising, the volts in the converter's range, the input byte from 0 to 255,
+// and no more samples than the recorder's store holds.
+QString TakeSample(Run& run, int line, const QString& tCell, const QString& aCell, const QString* bCell,
+                   CellSeparator sep)
 {
-    RunsRead r;
-    r.error = error;
-    return r;
+    if (run.size() >= kMaxRunSamples)
+        return QStringLiteral("Zeile %1: %2 hat mehr als %3 Messwerte").arg(line).arg(Quoted(run.name)).arg(kMaxRunSamples);
+    double t = 0, a = 0, b = 0;
+    if (!Number(tCell, sep, t))
+        return NotANumber(line, tCell);
+    if (t < 0)
+        return QStringLiteral("Zeile %1: die Zeit %2 ist negativ").arg(line).arg(Quoted(tCell.trimmed()));
+    if (t > MaxSeconds())
+        return QStringLiteral("Zeile %1: die Zeit %2 liegt nach jeder Aufzeichnung (bis %3 s)")
+            .arg(line)
+            .arg(Quoted(tCell.trimmed()))
+            .arg(MaxSeconds());
+    if (run.size() > 0 && t == run.t.last())
+        return QStringLiteral("Zeile %1: die Zeit %2 steht in %3 zweimal").arg(line).arg(Quoted(tCell.trimmed()), Quoted(run.name));
+    if (run.size() > 0 && t < run.t.last())
+        return QStringLiteral("Zeile %1: die Zeit %2 ist früher als die davor in %3")
+            .arg(line)
+            .arg(Quoted(tCell.trimmed()), Quoted(run.name));
+    if (!Number(aCell, sep, a))
+        return NotANumber(line, aCell);
+    if (run.kind == Run::Bits) {
+        if (a != std::floor(a) || a < 0 || a > 255)
+            return QStringLiteral("Zeile %1: %2 ist kein Wert der Eingänge (0 bis 255)").arg(line).arg(Quoted(aCell.trimmed()));
+    } else {
+        auto outside = [&](const QString& cell) {
+            return QStringLiteral("Zeile %1: %2 liegt außerhalb des Messbereichs (0 bis 5 V)")
+                .arg(line)
+                .arg(Quoted(cell.trimmed()));
+        };
+        if (!(a >= 0 && a <= kMaxVolts))
+            return outside(aCell);
+        if (bCell) {
+            if (!Number(*bCell, sep, b))
+                return NotANumber(line, *bCell);
+            if (!(b >= 0 && b <= kMaxVolts))
+                return outside(*bCell);
+        }
+    }
+    run.t << t;
+    run.a << a;
+    if (bCell)
+        run.b << b;
+    return QString();
 }
 
-// The runs CSV: a header of groups, then rows of numbers.
-RunsRead ReadRunsCsv(const QVector<Record>& records, Run::Kind kind)
+// The columns left out, for the status line: "Spalte „Ladung in mC“ übersprungen". Unnamed ones
+// by their number.
+class SkippedColumns {
+public:
+    void add(int column, const QString& name)
+    {
+        if (m_seen.contains(column))
+            return;
+        m_seen.insert(column);
+        m_labels << (name.trimmed().isEmpty() ? QString::number(column + 1) : Quoted(name.trimmed()));
+    }
+    QString note() const
+    {
+        if (m_labels.isEmpty())
+            return QString();
+        const int shown = 3;
+        QString list = QStringList(m_labels.mid(0, shown)).join(QStringLiteral(", "));
+        if (m_labels.size() > shown)
+            list += QStringLiteral(" und %1 weitere").arg(m_labels.size() - shown);
+        return (m_labels.size() == 1 ? QStringLiteral("Spalte %1 übersprungen") : QStringLiteral("Spalten %1 übersprungen"))
+            .arg(list);
+    }
+
+private:
+    QSet<int> m_seen;
+    QStringList m_labels;
+};
+
+// The runs CSV: a header of groups ("Name: t in s", then "A in V" and "B in V", or "Eingänge"),
+// then rows of numbers. Columns the header does not name for a group are skipped.
+RunsRead ReadRunsCsv(CsvRecords& records, const Record& header, Run::Kind kind, const QString& fileRunName,
+                     CellSeparator sep)
 {
     struct Group {
-        int column;
-        int width;
+        int t = -1, a = -1, b = -1, inputs = -1;
+        bool ended = false;
+        Run run;
     };
     QVector<Group> groups;
-    QVector<Run> runs;
-    const QStringList& header = records.first().cells;
+    SkippedColumns skipped;
     const QString timeSuffix = kGroupSeparator + kTimeColumn;
-    for (int c = 0; c < header.size();) {
-        const QString& cell = header.at(c);
-        if (cell.trimmed().isEmpty() && AllEmpty(header, c, int(header.size()))) {
-            break;  // a spreadsheet's trailing empty cells
+    const int line = header.line;
+    QVector<bool> named(header.cells.size(), false);
+    for (int c = 0; c < header.cells.size(); ++c) {
+        const QString& cell = header.cells.at(c);
+        const QString h = cell.trimmed();
+        if (h.isEmpty())
+            continue;  // skipped, and said so where it holds values
+        named[c] = true;
+        if (h.endsWith(timeSuffix)) {
+            if (groups.size() >= KeptRuns::kMaxRuns)
+                return Refused(QStringLiteral("Zeile %1: mehr als %2 Messungen").arg(line).arg(KeptRuns::kMaxRuns));
+            Group g;
+            g.t = c;
+            g.run.kind = kind;
+            g.run.hasB = false;
+            g.run.name = cell.left(cell.lastIndexOf(timeSuffix));
+            if (g.run.name.trimmed().isEmpty())
+                g.run.name = fileRunName;  // a name is what the legend shows
+            groups << g;
+            continue;
         }
-        if (!cell.endsWith(timeSuffix))
-            return Refused(QStringLiteral("Zeile 1: „%1“ ist keine Spalte „Name: t in s“").arg(cell.left(60)));
-        Run run;
-        run.kind = kind;
-        run.hasB = false;
-        run.name = cell.left(cell.size() - timeSuffix.size());
-        const QString next = header.value(c + 1);
-        int width = 2;
-        if (next == kInputsColumn) {
-            if (kind != Run::Bits)
-                return Refused(QStringLiteral("Zeile 1: Messungen des Bit-Schreibers, nicht des TY-Schreibers"));
-        } else if (next == kAColumn) {
-            if (kind != Run::Yt)
-                return Refused(QStringLiteral("Zeile 1: Messungen des TY-Schreibers, nicht des Bit-Schreibers"));
-            run.hasB = header.value(c + 2) == kBColumn;
-            width = run.hasB ? 3 : 2;
-        } else {
-            return Refused(QStringLiteral("Zeile 1: nach „%1“ fehlt „%2“")
-                               .arg(cell.left(60), kind == Run::Bits ? kInputsColumn : kAColumn));
-        }
-        groups << Group{int(c), width};
-        runs << run;
-        c += width;
-    }
-    if (groups.isEmpty())
-        return Refused(QStringLiteral("Zeile 1: keine Messung"));
-    const int used = groups.last().column + groups.last().width;
-    QVector<bool> ended(groups.size(), false);
-    for (int r = 1; r < records.size(); ++r) {
-        const Record& rec = records.at(r);
-        if (rec.cells.size() == 1 && rec.cells.first().isEmpty())
-            continue;  // an empty line
-        if (!AllEmpty(rec.cells, used, int(rec.cells.size())))
-            return Refused(QStringLiteral("Zeile %1: mehr Spalten als die Kopfzeile nennt").arg(rec.line));
-        for (int g = 0; g < groups.size(); ++g) {
-            const Group& grp = groups.at(g);
-            Run& run = runs[g];
-            if (AllEmpty(rec.cells, grp.column, grp.width)) {
-                ended[g] = true;
+        if (!groups.isEmpty()) {
+            Group& g = groups.last();
+            int* field = h == kAColumn ? &g.a : h == kBColumn ? &g.b : h == kInputsColumn ? &g.inputs : nullptr;
+            if (field && *field >= 0)
+                return Refused(QStringLiteral("Zeile %1: %2 steht zweimal bei %3").arg(line).arg(Quoted(h), Quoted(g.run.name)));
+            if (field) {
+                *field = c;
                 continue;
             }
-            if (ended[g])
-                return Refused(QStringLiteral("Zeile %1: „%2“ hat eine Lücke").arg(rec.line).arg(run.name.left(40)));
-            double v[3] = {0, 0, 0};
-            for (int k = 0; k < grp.width; ++k) {
-                const QString cell = rec.cells.value(grp.column + k);
-                if (!ParseNumber(cell, v[k]))
-                    return Refused(NotANumber(rec.line, cell));
-            }
-            if (run.size() >= kMaxRows)
-                return Refused(QStringLiteral("Zeile %1: mehr als %2 Messwerte").arg(rec.line).arg(kMaxRows));
-            run.t << v[0];
-            run.a << v[1];
-            if (run.kind == Run::Yt && run.hasB)
-                run.b << v[2];
+        }
+        skipped.add(c, h);
+    }
+    for (Group& g : groups) {
+        const QString start = Quoted(header.cells.at(g.t).trimmed());
+        if (kind == Run::Yt) {
+            if (g.inputs >= 0)
+                return Refused(QStringLiteral("Zeile %1: Messungen des Bit-Schreibers, nicht des TY-Schreibers").arg(line));
+            if (g.a < 0)
+                return Refused(QStringLiteral("Zeile %1: nach %2 fehlt „%3“").arg(line).arg(start, kAColumn));
+            g.run.hasB = g.b >= 0;
+        } else {
+            if (g.a >= 0 || g.b >= 0)
+                return Refused(QStringLiteral("Zeile %1: Messungen des TY-Schreibers, nicht des Bit-Schreibers").arg(line));
+            if (g.inputs < 0)
+                return Refused(QStringLiteral("Zeile %1: nach %2 fehlt „%3“").arg(line).arg(start, kInputsColumn));
         }
     }
+    Record rec;
+    while (records.next(rec)) {
+        if (rec.blank())
+            continue;
+        for (int c = 0; c < rec.cells.size(); ++c) {
+            if ((c >= named.size() || !named[c]) && !rec.cells.at(c).trimmed().isEmpty())
+                skipped.add(c, QString());
+        }
+        for (Group& g : groups) {
+            const QString tCell = rec.cells.value(g.t);
+            const QString aCell = rec.cells.value(kind == Run::Bits ? g.inputs : g.a);
+            const QString bCell = g.run.hasB ? rec.cells.value(g.b) : QString();
+            const bool tEmpty = tCell.trimmed().isEmpty(), aEmpty = aCell.trimmed().isEmpty(),
+                       bEmpty = bCell.trimmed().isEmpty();
+            if (tEmpty && aEmpty && bEmpty) {
+                g.ended = true;
+                continue;
+            }
+            if (g.ended)
+                return Refused(QStringLiteral("Zeile %1: %2 hat eine Lücke").arg(rec.line).arg(Quoted(g.run.name)));
+            const QString missing = tEmpty ? kTimeColumn
+                                    : aEmpty ? (kind == Run::Bits ? kInputsColumn : kAColumn)
+                                    : (g.run.hasB && bEmpty) ? kBColumn
+                                             : QString();
+            if (!missing.isEmpty())
+                return Refused(QStringLiteral("Zeile %1: „%2“ von %3 ist leer").arg(rec.line).arg(missing, Quoted(g.run.name)));
+            const QString error = TakeSample(g.run, rec.line, tCell, aCell, g.run.hasB ? &bCell : nullptr, sep);
+            if (!error.isEmpty())
+                return Refused(error);
+        }
+    }
+    if (!records.error().isEmpty())
+        return Refused(records.error());
     RunsRead result;
-    result.runs = runs;
+    for (const Group& g : groups) {
+        if (g.run.size() == 0)
+            return Refused(QStringLiteral("Zeile %1: %2 hat keine Messwerte").arg(line).arg(Quoted(g.run.name)));
+        result.runs << g.run;
+    }
+    result.note = skipped.note();
     return result;
 }
 
-// A recorder's own export: TAB between cells, no header; Y-t lines have three cells (the third
-// empty for a single channel), bit lines two (time and input byte).
-RunsRead ReadExportFile(const QString& text, Run::Kind kind, const QString& name)
+// A table without the runs' header: a recorder's own export (TAB between cells, no header; Y-t
+// lines have three cells, the third empty for a single channel, bit lines two) or any table of
+// numbers brovant-cli fit reads, one header line allowed: t, A and B (the third column filled from
+// the first line on, or never), or t and the input byte. Further columns are skipped.
+RunsRead ReadTable(CsvRecords& records, Record first, Run::Kind kind, const QString& name, CellSeparator sep)
 {
     Run run;
     run.kind = kind;
     run.hasB = false;
     run.name = name;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    int filledB = 0;
-    for (int n = 0; n < lines.size(); ++n) {
-        QString line = lines.at(n);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() && n == lines.size() - 1)
-            break;  // after the last line's end
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        const int want = kind == Run::Yt ? 3 : 2;
-        if (cells.size() != want) {
-            const bool other = cells.size() == (kind == Run::Yt ? 2 : 3);
-            if (n == 0 && other)
-                return Refused(QStringLiteral("Zeile 1: eine Datei des %1, nicht des %2")
-                                   .arg(KindName(kind == Run::Yt ? Run::Bits : Run::Yt), KindName(kind)));
-            return Refused(QStringLiteral("Zeile %1: %2 Spalten erwartet, %3 gefunden").arg(n + 1).arg(want).arg(cells.size()));
+    SkippedColumns skipped;
+    const int used = kind == Run::Yt ? 3 : 2;
+    const bool headerLine = std::any_of(first.cells.begin(), first.cells.end(), [&](const QString& c) {
+        double v;
+        return !c.trimmed().isEmpty() && !Number(c, sep, v);
+    });
+    Record rec = first;
+    if (headerLine) {
+        // A header names the columns (brovant-cli fit allows one): those after the ones read are
+        // skipped by name.
+        for (int c = used; c < first.cells.size(); ++c)
+            if (!first.cells.at(c).trimmed().isEmpty())
+                skipped.add(c, first.cells.at(c));
+        if (!records.nextFilled(rec)) {
+            if (!records.error().isEmpty())
+                return Refused(records.error());
+            return Refused(QStringLiteral("Zeile %1: nach der Kopfzeile keine Messwerte").arg(first.line));
         }
-        double t = 0, a = 0, b = 0;
-        if (!ParseNumber(cells.at(0), t))
-            return Refused(NotANumber(n + 1, cells.at(0)));
-        if (!ParseNumber(cells.at(1), a))
-            return Refused(NotANumber(n + 1, cells.at(1)));
-        if (kind == Run::Bits && (a != std::floor(a) || a < 0 || a > 255))
-            return Refused(QStringLiteral("Zeile %1: „%2“ ist kein Wert der Eingänge (0 bis 255)").arg(n + 1).arg(cells.at(1)));
+    }
+    const int want = kind == Run::Yt && sep == CellSeparator::Tab ? 3 : 2;
+    // The recorders' own exports, opened on the other recorder.
+    if (!headerLine && sep == CellSeparator::Tab && rec.cells.size() == (kind == Run::Yt ? 2 : 3))
+        return Refused(QStringLiteral("Zeile %1: eine Datei des %2, nicht des %3")
+                           .arg(rec.line)
+                           .arg(KindName(kind == Run::Yt ? Run::Bits : Run::Yt), KindName(kind)));
+    bool firstRow = true;
+    do {
+        if (rec.blank())
+            continue;
+        if (rec.cells.size() < want)
+            return Refused(QStringLiteral("Zeile %1: %2 Spalten erwartet, %3 gefunden").arg(rec.line).arg(want).arg(rec.cells.size()));
+        for (int c = used; c < rec.cells.size(); ++c)
+            if (!rec.cells.at(c).trimmed().isEmpty())
+                skipped.add(c, headerLine ? first.cells.value(c) : QString());
+        const QString bCell = rec.cells.value(2);
         if (kind == Run::Yt) {
-            const bool hasB = !cells.at(2).isEmpty();
-            if (hasB && !ParseNumber(cells.at(2), b))
-                return Refused(NotANumber(n + 1, cells.at(2)));
-            if (n > 0 && hasB != (filledB > 0))
+            const bool hasB = !bCell.trimmed().isEmpty();
+            if (firstRow)
+                run.hasB = hasB;
+            else if (hasB != run.hasB)
                 return Refused(QStringLiteral("Zeile %1: die dritte Spalte ist hier %2, davor nicht")
-                                   .arg(n + 1)
+                                   .arg(rec.line)
                                    .arg(hasB ? QStringLiteral("gefüllt") : QStringLiteral("leer")));
-            filledB += hasB ? 1 : 0;
-            run.b << b;
         }
-        if (run.size() >= kMaxRows)
-            return Refused(QStringLiteral("Zeile %1: mehr als %2 Messwerte").arg(n + 1).arg(kMaxRows));
-        run.t << t;
-        run.a << a;
-    }
-    if (run.size() == 0)
-        return Refused(QStringLiteral("Zeile 1: die Datei ist leer"));
-    if (kind == Run::Yt) {
-        run.hasB = filledB > 0;
-        if (!run.hasB)
-            run.b.clear();
-    }
+        firstRow = false;
+        const QString error = TakeSample(run, rec.line, rec.cells.at(0), rec.cells.at(1), run.hasB ? &bCell : nullptr, sep);
+        if (!error.isEmpty())
+            return Refused(error);
+    } while (records.next(rec));
+    if (!records.error().isEmpty())
+        return Refused(records.error());
     RunsRead result;
     result.runs << run;
+    result.note = skipped.note();
     return result;
 }
 
@@ -288,6 +587,11 @@ bool Run::sameAs(const Run& other) const
 {
     return name == other.name && kind == other.kind && hasB == other.hasB && t == other.t && a == other.a &&
            b == other.b;
+}
+
+bool Run::sameSamples(const Run& other) const
+{
+    return kind == other.kind && hasB == other.hasB && t == other.t && a == other.a && b == other.b;
 }
 
 Run YtRunFrom(const YtRecorder& recorder, double voltsDivisor)
@@ -367,13 +671,13 @@ QByteArray RunsCsv(const QVector<Run>& runs)
                     cells << QString();
                 continue;
             }
-            cells << Decimal(run.t.at(i), 3);  // the recorders' milliseconds exactly
+            cells << ExactDecimal(run.t.at(i), 3);  // the recorders' milliseconds exactly
             if (run.kind == Run::Bits) {
                 cells << QString::number(qRound(run.a.at(i)));
             } else {
-                cells << Decimal(run.a.at(i), 2);
+                cells << ExactDecimal(run.a.at(i), 2);
                 if (run.hasB)
-                    cells << Decimal(run.b.at(i), 2);
+                    cells << ExactDecimal(run.b.at(i), 2);
             }
         }
         text += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
@@ -398,37 +702,70 @@ bool SaveRunsFile(const QString& path, const QVector<Run>& runs)
 
 RunsRead ReadRuns(const QByteArray& bytes, Run::Kind kind, const QString& fileRunName)
 {
-    // UTF-8 with or without its byte order mark; a spreadsheet that saved "ANSI" wrote Latin-1.
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (utf8.hasError())
-        text = QString::fromLatin1(data);
+    QString text, error;
+    if (!DecodeText(bytes, text, error))
+        return Refused(error);
     if (text.trimmed().isEmpty())
         return Refused(QStringLiteral("Zeile 1: die Datei ist leer"));
-    const int firstLineEnd = text.indexOf(QLatin1Char('\n'));
-    const QString firstLine = text.left(firstLineEnd < 0 ? text.size() : firstLineEnd);
-    if (!firstLine.contains(QLatin1Char('\t')) && firstLine.contains(kGroupSeparator + kTimeColumn)) {
-        QVector<Record> records;
-        QString error;
-        if (!SplitCsv(text, records, error))
-            return Refused(error);
-        return ReadRunsCsv(records, kind);
-    }
-    return ReadExportFile(text, kind, fileRunName);
+    const CellSeparator separator = SeparatorOfText(text);
+    CsvRecords records(text, QChar::fromLatin1(CellSeparatorChar(separator)));
+    Record first;
+    if (!records.nextFilled(first))
+        return Refused(records.error().isEmpty() ? QStringLiteral("Zeile 1: die Datei ist leer") : records.error());
+    const QString timeSuffix = kGroupSeparator + kTimeColumn;
+    const bool runsHeader = std::any_of(first.cells.begin(), first.cells.end(),
+                                        [&](const QString& c) { return c.trimmed().endsWith(timeSuffix); });
+    if (runsHeader)
+        return ReadRunsCsv(records, first, kind, fileRunName, separator);
+    return ReadTable(records, first, kind, fileRunName, separator);
 }
 
 RunsRead ReadRunsFile(const QString& path, Run::Kind kind)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe, a device or a socket would keep the window waiting in open() or read(): only a plain
+    // file is opened, checked before, and opened without waiting in case it was swapped meanwhile.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Refused(QStringLiteral("die Datei gibt es nicht"));
+    if (!info.isFile())
+        return Refused(QStringLiteral("das ist keine gewöhnliche Datei"));
+    QFile file;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Refused(QStringLiteral("das ist keine gewöhnliche Datei"));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
+    }
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
+#endif
     if (file.size() > kMaxFileBytes)
-        return Refused(QStringLiteral("Zeile 1: die Datei ist zu groß für Messungen"));
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    return ReadRuns(bytes, kind, QFileInfo(path).completeBaseName());
+        return Refused(QStringLiteral("die Datei ist mit %1 MB zu groß für Messungen (höchstens %2 MB)")
+                           .arg(double(file.size()) / (1024 * 1024), 0, 'f', 1)
+                           .arg(kMaxFileBytes / (1024 * 1024))
+                           .replace(QLatin1Char('.'), QLatin1Char(',')));
+    // At most one byte more than allowed, whatever the size said: a file in /proc tells none.
+    QByteArray bytes;
+    while (bytes.size() <= kMaxFileBytes) {
+        const QByteArray part = file.read(kMaxFileBytes + 1 - bytes.size());
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
+    if (bytes.size() > kMaxFileBytes)
+        return Refused(QStringLiteral("die Datei ist zu groß für Messungen (höchstens %1 MB)").arg(kMaxFileBytes / (1024 * 1024)));
+    return ReadRuns(bytes, kind, info.completeBaseName());
 }
 
 KeptRuns::KeptRuns(Run::Kind kind, QObject* parent) : QObject(parent), m_kind(kind) {}
@@ -447,45 +784,84 @@ int KeptRuns::indexOf(int id) const
     return -1;
 }
 
-QString KeptRuns::dropOldest()
+void KeptRuns::dropAt(int index)
 {
-    QStringList dropped;
-    while (m_runs.size() > kMaxRuns) {
-        const Run old = m_runs.takeFirst();
-        dropped << old.name;
-        if (m_storeRun == old.id)
-            m_storeRun = -1;
-        if (m_selected == old.id) {
-            m_selected = -1;
-            emit selectedChanged();
-        }
+    const int id = m_runs.takeAt(index).id;
+    if (m_storeRun == id)
+        m_storeRun = -1;
+    if (m_selected == id) {
+        m_selected = -1;
+        emit selectedChanged();
     }
-    if (dropped.isEmpty())
-        return QString();
-    return QStringLiteral(" Höchstens %1 Messungen: %2 entfernt").arg(kMaxRuns).arg(dropped.join(QStringLiteral(", ")));
+}
+
+int KeptRuns::oldestOpened() const
+{
+    for (int i = 0; i < m_runs.size(); ++i)
+        if (m_runs.at(i).opened)
+            return i;
+    return -1;
 }
 
 QString KeptRuns::keepRecording(Run run)
 {
     run.id = m_nextId++;
     run.kind = m_kind;
+    run.opened = false;
     run.name = QStringLiteral("Messung %1").arg(++m_recordings);
     m_storeRun = run.id;
     m_runs << run;
-    const QString status = dropOldest();
+    QStringList dropped;
+    while (m_runs.size() > kMaxRuns) {
+        const int opened = oldestOpened();
+        const int i = opened >= 0 ? opened : 0;
+        dropped << m_runs.at(i).name;
+        dropAt(i);
+    }
     emit changed();
-    return status;
+    if (dropped.isEmpty())
+        return QString();
+    return QStringLiteral(" Höchstens %1 Messungen: %2 entfernt").arg(kMaxRuns).arg(dropped.join(QStringLiteral(", ")));
 }
 
-QString KeptRuns::addOpened(QVector<Run> runs)
+KeptRuns::Opened KeptRuns::addOpened(QVector<Run> runs)
 {
+    QStringList copies, dropped, noRoom;
+    QVector<Run> fresh;
     for (Run& run : runs) {
+        auto same = [&](const Run& kept) { return kept.sameSamples(run); };
+        if (std::any_of(m_runs.begin(), m_runs.end(), same) || std::any_of(fresh.begin(), fresh.end(), same)) {
+            copies << run.name;
+            continue;
+        }
+        run.kind = m_kind;
+        run.opened = true;
+        fresh << run;
+    }
+    // Older opened runs make room; a recording of the session never goes for a file.
+    while (m_runs.size() + fresh.size() > kMaxRuns && oldestOpened() >= 0) {
+        dropped << m_runs.at(oldestOpened()).name;
+        dropAt(oldestOpened());
+    }
+    while (m_runs.size() + fresh.size() > kMaxRuns)
+        noRoom.prepend(fresh.takeLast().name);
+    for (Run& run : fresh) {
         run.id = m_nextId++;
         m_runs << run;
     }
-    const QString status = dropOldest();
-    emit changed();
-    return status;
+    Opened result;
+    result.added = int(fresh.size());
+    QStringList remarks;
+    if (!copies.isEmpty())
+        remarks << QStringLiteral("schon da: %1").arg(copies.join(QStringLiteral(", ")));
+    if (!dropped.isEmpty())
+        remarks << QStringLiteral("Höchstens %1 Messungen: %2 entfernt").arg(kMaxRuns).arg(dropped.join(QStringLiteral(", ")));
+    if (!noRoom.isEmpty())
+        remarks << QStringLiteral("Höchstens %1 Messungen: %2 nicht geöffnet").arg(kMaxRuns).arg(noRoom.join(QStringLiteral(", ")));
+    result.remarks = remarks.join(QStringLiteral("; "));
+    if (result.added > 0 || !dropped.isEmpty())
+        emit changed();
+    return result;
 }
 
 bool KeptRuns::rename(int id, const QString& name)

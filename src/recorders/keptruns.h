@@ -17,6 +17,7 @@ struct Run {
     QString name;
     Kind kind = Yt;
     bool hasB = true;  // Y-t runs
+    bool opened = false; // read from a file, not recorded in this session
     QVector<double> t; // s
     QVector<double> a; // V; on a bit run the input byte
     QVector<double> b; // V; empty without B
@@ -24,6 +25,8 @@ struct Run {
     int size() const { return int(t.size()); }
     // Same name, kind and samples (the id is left out).
     bool sameAs(const Run& other) const;
+    // Same kind and samples, whatever the names: the same measurement.
+    bool sameSamples(const Run& other) const;
 };
 
 // The Y-t recorder's counted samples as a run, volts divided by `voltsDivisor`.
@@ -37,25 +40,38 @@ bool RunChannelValue(const Run& run, int channel, int i, double& value);
 // cells, decimal comma, CR LF; a header line naming each column with its unit and each group
 // with its run ("Messung 1: t in s;A in V;B in V", bit runs "…: t in s;Eingänge"); the runs side
 // by side, a shorter run's cells empty below its end. Cells with ';', quotes or line breaks are
-// quoted, quotes doubled.
+// quoted, quotes doubled. Every value reads back as the same number: times with three decimals
+// (whole milliseconds), volts with two where that is exact and otherwise with as many as it takes
+// (a reading of the converter, 2,3529411764705883 V), so that a fit of the file equals the fit of
+// the values measured.
 QByteArray RunsCsv(const QVector<Run>& runs);
 // Written atomically: the previous file stays whole until the new one is complete.
 bool SaveRunsFile(const QString& path, const QVector<Run>& runs);
 
-// Reads runs of `kind` from such a CSV, or from a recorder's own export file (TY.txt, DD.txt:
-// TAB-separated, no header), whose one run is named `fileRunName`. Anything else is refused
-// with the line that failed in `error` ("Zeile 3: …").
+// Reads runs of `kind` from such a CSV (as saved again by a spreadsheet: ';' and decimal comma, or
+// ',' and decimal point; UTF-8 with or without byte order mark, Windows-1252, UTF-16; CR LF, LF or
+// CR line ends), columns it does not know skipped; or from a recorder's own export file (TY.txt,
+// DD.txt: TAB-separated, no header) or any table brovant-cli fit reads (one header line allowed,
+// columns t, A and B, or t and the input byte), whose one run is named `fileRunName`. At most
+// KeptRuns::kMaxRuns runs of at most the recorder's store of samples each; times from 0 on,
+// rising, volts and input bytes as the recorder measures them. Anything else is refused with the
+// line that failed in `error` ("Zeile 3: …").
 struct RunsRead {
     QVector<Run> runs;
     QString error;  // empty when read
+    QString note;   // what was left out, for the status line: "Spalte „Ladung in mC“ übersprungen"
 };
 RunsRead ReadRuns(const QByteArray& bytes, Run::Kind kind, const QString& fileRunName);
+// Opens only a plain file, without waiting (a pipe or a device is refused before it is opened),
+// and reads at most what a runs file can hold.
 RunsRead ReadRunsFile(const QString& path, Run::Kind kind);
 
 // The runs kept for one recorder during the session: each finished recording as "Messung 1",
-// "Messung 2", …, and runs opened from files; ten at most, the oldest dropped for a new one.
-// One of them may be the recorder's current store (the recording just finished); the readout's
-// source is the store or one chosen run.
+// "Messung 2", …, and runs opened from files; ten at most. Opened runs go first: a new recording
+// drops the oldest opened run, and only without one the oldest recording; opening never drops a
+// recording (runs that find no room are not opened), and a run whose samples are kept already is
+// not added again. One of them may be the recorder's current store (the recording just
+// finished); the readout's source is the store or one chosen run.
 class KeptRuns : public QObject {
     Q_OBJECT
 public:
@@ -70,8 +86,14 @@ public:
     // A finished recording, named "Messung n" (n counts the session's recordings), which is now
     // the recorder's store. Returns the status text when an old run had to go, else empty.
     QString keepRecording(Run run);
-    // Runs opened from a file, added after the kept ones. The same status text.
-    QString addOpened(QVector<Run> runs);
+    // Runs opened from a file, added after the kept ones. `added` counts those added; the text
+    // says which were there already, which older opened runs went and which found no room
+    // ("Höchstens 10 Messungen: Vorhersage entfernt"), empty when none.
+    struct Opened {
+        int added = 0;
+        QString remarks;
+    };
+    Opened addOpened(QVector<Run> runs);
     bool rename(int id, const QString& name);
     void remove(int id);
 
@@ -88,7 +110,8 @@ signals:
     void selectedChanged();
 
 private:
-    QString dropOldest();
+    int oldestOpened() const;  // -1: none
+    void dropAt(int index);
 
     Run::Kind m_kind;
     QVector<Run> m_runs;

@@ -508,10 +508,17 @@ bool RunsAndTrigger::openRuns(const QString& path)
         m_frame.setStatus(QStringLiteral(" %1 nicht geöffnet: %2").arg(QFileInfo(path).fileName(), read.error));
         return false;
     }
-    const QString dropped = m_frame.runs->addOpened(read.runs);
-    m_showEarlier->setChecked(true);  // opened to be looked at
-    m_frame.setStatus(dropped.isEmpty()
-                          ? QStringLiteral(" %1 Messungen geöffnet: %2").arg(read.runs.size()).arg(QFileInfo(path).fileName())
-                          : dropped);
-    return true;
+    const KeptRuns::Opened opened = m_frame.runs->addOpened(read.runs);
+    if (opened.added > 0)
+        m_showEarlier->setChecked(true);  // opened to be looked at
+    QString status = QStringLiteral(" %1 Messungen geöffnet: %2").arg(opened.added).arg(QFileInfo(path).fileName());
+    // Columns skipped, runs there already, runs that went or found no room.
+    QStringList remarks;
+    for (const QString& r : {read.note, opened.remarks})
+        if (!r.isEmpty())
+            remarks << r;
+    if (!remarks.isEmpty())
+        status += QStringLiteral(" – ") + remarks.join(QStringLiteral("; "));
+    m_frame.setStatus(status);
+    return opened.added > 0;
 }

@@ -185,13 +185,32 @@ void TstRunsView::saveAndOpenThroughThePanel()
     QCOMPARE(p.status.last(), QString(" Brief.txt nicht geöffnet: Zeile 2: 3 Spalten erwartet, 1 gefunden"));
     QCOMPARE(p.page->keptRuns()->runs().size(), 2);
 
+    // The file of this session's recordings holds nothing new; once they are gone, it does.
     p.chosenFile = dir.filePath("Messungen.csv");
     rt->openButton()->click();
+    QCOMPARE(p.status.last(), QString(" 0 Messungen geöffnet: Messungen.csv – schon da: Messung 1, Messung 2"));
+    QCOMPARE(p.page->keptRuns()->runs().size(), 2);
+    QVERIFY(!rt->showEarlier()->isChecked());
+    KeptRuns* runs = p.page->keptRuns();
+    runs->remove(runs->runs().first().id);
+    runs->remove(runs->runs().first().id);
+    rt->openButton()->click();
     QCOMPARE(p.status.last(), QString(" 2 Messungen geöffnet: Messungen.csv"));
-    QCOMPARE(p.page->keptRuns()->runs().size(), 4);
-    QCOMPARE(p.page->keptRuns()->runs()[2].name, QString("Messung 1"));
+    QCOMPARE(runs->runs().size(), 2);
+    QCOMPARE(runs->runs()[0].name, QString("Messung 1"));
+    QVERIFY(runs->runs()[0].opened);
     QVERIFY(rt->showEarlier()->isChecked());
     QCOMPARE(p.page->ytRecorder()->count(), 12);  // an opened run never enters the store
+
+    // A column a spreadsheet added is skipped, and the status line says so.
+    p.chosenFile = dir.filePath("Ladung.csv");
+    QFile charged(p.chosenFile);
+    QVERIFY(charged.open(QIODevice::WriteOnly));
+    charged.write("Kondensator: t in s;A in V;Ladung in mC\r\n0,000;1,00;0,1\r\n0,020;1,50;0,2\r\n");
+    charged.close();
+    rt->openButton()->click();
+    QCOMPARE(p.status.last(), QString(" 1 Messungen geöffnet: Ladung.csv – Spalte „Ladung in mC“ übersprungen"));
+    QCOMPARE(runs->runs().last().name, QString("Kondensator"));
 }
 
 void TstRunsView::panelSetsTheTrigger()
