@@ -234,56 +234,60 @@ bool CsvRecords::next(Record& rec)
     if (m_pos >= m_text.size() || !m_error.isEmpty())
         return false;
     rec.line = m_line;
-    QString cell;
-    bool quoted = false, wasQuoted = false;
-    int quoteLine = 0;
     const qsizetype n = m_text.size();
-    for (; m_pos < n; ++m_pos) {
-        const QChar c = m_text.at(m_pos);
-        const bool lineEnd = c == QLatin1Char('\n') || c == QLatin1Char('\r');
-        const bool crlf = c == QLatin1Char('\r') && m_pos + 1 < n && m_text.at(m_pos + 1) == QLatin1Char('\n');
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (m_pos + 1 < n && m_text.at(m_pos + 1) == QLatin1Char('"')) {
-                    cell += c;
-                    ++m_pos;
-                } else {
-                    quoted = false;
+    const QChar* text = m_text.constData();
+    while (true) {
+        // One cell: plain text up to the separator or the line's end, or a quoted one.
+        QString cell;
+        qsizetype from = m_pos;
+        while (m_pos < n && text[m_pos] != m_sep && text[m_pos] != QLatin1Char('\n') && text[m_pos] != QLatin1Char('\r') &&
+               !(text[m_pos] == QLatin1Char('"') && m_pos == from))
+            ++m_pos;
+        if (m_pos < n && text[m_pos] == QLatin1Char('"') && m_pos == from) {
+            const int quoteLine = m_line;
+            ++m_pos;
+            while (true) {
+                if (m_pos >= n) {
+                    m_error = QStringLiteral("Zeile %1: ein Anführungszeichen wird nicht geschlossen").arg(quoteLine);
+                    return false;
                 }
-                continue;
+                const QChar c = text[m_pos++];
+                if (c == QLatin1Char('"')) {
+                    if (m_pos < n && text[m_pos] == QLatin1Char('"')) {
+                        cell += c;
+                        ++m_pos;
+                        continue;
+                    }
+                    break;
+                }
+                if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (m_pos >= n || text[m_pos] != QLatin1Char('\n'))))
+                    ++m_line;
+                cell += c;
             }
-            if (lineEnd && !crlf)
-                ++m_line;
-            cell += c;
-            continue;
+            // Text after the closing quote belongs to the cell, as spreadsheets read it.
+            from = m_pos;
+            while (m_pos < n && text[m_pos] != m_sep && text[m_pos] != QLatin1Char('\n') && text[m_pos] != QLatin1Char('\r'))
+                ++m_pos;
+            cell += m_text.mid(from, m_pos - from);
+        } else {
+            cell = m_text.mid(from, m_pos - from);
         }
-        if (lineEnd) {
-            m_pos += crlf ? 2 : 1;
-            ++m_line;
-            rec.cells << cell;
+        rec.cells << cell;
+        if (m_pos >= n)
             return true;
-        }
-        if (c == QLatin1Char('"') && cell.isEmpty() && !wasQuoted) {
-            quoted = wasQuoted = true;
-            quoteLine = m_line;
-        } else if (c == m_sep) {
-            rec.cells << cell;
-            cell.clear();
-            wasQuoted = false;
+        const QChar c = text[m_pos++];
+        if (c == m_sep) {
             if (rec.cells.size() >= kMaxColumns) {
                 m_error = QStringLiteral("Zeile %1: mehr als %2 Spalten").arg(m_line).arg(kMaxColumns);
                 return false;
             }
-        } else {
-            cell += c;
+            continue;
         }
+        if (c == QLatin1Char('\r') && m_pos < n && text[m_pos] == QLatin1Char('\n'))
+            ++m_pos;
+        ++m_line;
+        return true;
     }
-    if (quoted) {
-        m_error = QStringLiteral("Zeile %1: ein Anführungszeichen wird nicht geschlossen").arg(quoteLine);
-        return false;
-    }
-    rec.cells << cell;
-    return true;
 }
 
 // The separator as brovant-cli fit finds it: from the first line with something in it, and when
