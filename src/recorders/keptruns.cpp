@@ -336,7 +336,7 @@ QString Quoted(const QString& text)
 }
 
 // Checks one sample of `run` from line `line` and appends it; the refusal's text otherwise. The
-// times from 0 on and rising, the volts in the converter's range, the input byte from 0 to 255,
+// times from 0 on and never falling, the volts in the converter's range, the input byte from 0 to 255,
 // and no more samples than the recorder's store holds.
 QString TakeSample(Run& run, int line, const QString& tCell, const QString& aCell, const QString* bCell,
                    CellSeparator sep)
@@ -353,8 +353,8 @@ QString TakeSample(Run& run, int line, const QString& tCell, const QString& aCel
             .arg(line)
             .arg(Quoted(tCell.trimmed()))
             .arg(MaxSeconds());
-    if (run.size() > 0 && t == run.t.last())
-        return QStringLiteral("Zeile %1: die Zeit %2 steht in %3 zweimal").arg(line).arg(Quoted(tCell.trimmed()), Quoted(run.name));
+    // Equal times are no fault: two samples can be stamped in one millisecond, and the export's two
+    // decimals round samples less than 10 ms apart to one time.
     if (run.size() > 0 && t < run.t.last())
         return QStringLiteral("Zeile %1: die Zeit %2 ist früher als die davor in %3")
             .arg(line)

@@ -54,7 +54,7 @@ bool SaveRunsFile(const QString& path, const QVector<Run>& runs);
 // DD.txt: TAB-separated, no header) or any table brovant-cli fit reads (one header line allowed,
 // columns t, A and B, or t and the input byte), whose one run is named `fileRunName`. At most
 // KeptRuns::kMaxRuns runs of at most the recorder's store of samples each; times from 0 on,
-// rising, volts and input bytes as the recorder measures them. Anything else is refused with the
+// never falling, volts and input bytes as the recorder measures them. Anything else is refused with the
 // line that failed in `error` ("Zeile 3: …").
 struct RunsRead {
     QVector<Run> runs;

@@ -284,8 +284,6 @@ void TstKeptRuns::refusesWithTheLine_data()
                                      << "Zeile 2: die Zeit „-0,020“ ist negativ";
     QTest::newRow("a time of 1e300") << bitHeader + "0;0\r\n1e300;1\r\n" << int(Run::Bits)
                                      << "Zeile 3: die Zeit „1e300“ liegt nach jeder Aufzeichnung (bis 172800 s)";
-    QTest::newRow("a time twice") << header + "0,000;1,00;2,00\r\n0,020;1,00;2,00\r\n0,020;1,00;2,00\r\n"
-                                  << int(Run::Yt) << "Zeile 4: die Zeit „0,020“ steht in „Messung 1“ zweimal";
     QTest::newRow("times not sorted") << bitHeader + "3,000;1\r\n0,000;0\r\n" << int(Run::Bits)
                                       << "Zeile 3: die Zeit „0,000“ ist früher als die davor in „Lichtschranke“";
     QTest::newRow("TY.txt times not sorted") << QByteArray("0,00\t1,00\t\r\n0,04\t1,00\t\r\n0,02\t1,00\t\r\n")
@@ -408,6 +406,10 @@ void TstKeptRuns::acceptsWhatTheFitReads_data()
                                                        << int(Run::Bits)
                                                        << QVector<Run>{bits("Datei", {0, 0.02}, {3, 4})}
                                                        << "Spalte „Kommentar“ übersprungen" << true;
+    QTest::newRow("TY.txt: two samples rounded to one time") << QByteArray("0,00\t1,00\t\r\n0,05\t1,10\t\r\n0,05\t1,20\t\r\n")
+                                                             << int(Run::Yt)
+                                                             << QVector<Run>{run("Datei", {0, 0.05, 0.05}, {1, 1.1, 1.2})}
+                                                             << QString() << true;
     QTest::newRow("blank lines and empty rows at the end")
         << QByteArray("\r\nMessung 1: t in s;A in V;B in V\r\n0,000;1,00;2,00\r\n\r\n0,020;1,50;2,50\r\n;;\r\n\r\n")
         << int(Run::Yt) << QVector<Run>{m1} << QString() << false;
