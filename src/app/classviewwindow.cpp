@@ -56,12 +56,17 @@ ClassViewWindow::ClassViewWindow(ClassView* view, QWidget* parent) : QWidget(par
     connect(m_switch, &QCheckBox::toggled, this, &ClassViewWindow::switchToggled);
     connect(m_view, &ClassView::switched, this, &ClassViewWindow::refresh);
     connect(m_view, &ClassView::devicesChanged, this, &ClassViewWindow::showDevices);
+    connect(m_view, &QObject::destroyed, this, &ClassViewWindow::refresh);
     connect(m_addresses, &QListWidget::currentRowChanged, this, &ClassViewWindow::showQr);
     refresh();
 }
 
 void ClassViewWindow::switchToggled(bool on)
 {
+    if (!m_view) {
+        refresh();  // the switch stays off
+        return;
+    }
     if (on == m_view->isOn())
         return;
     if (on)
@@ -73,7 +78,7 @@ void ClassViewWindow::switchToggled(bool on)
 
 void ClassViewWindow::refresh()
 {
-    const bool on = m_view->isOn();
+    const bool on = m_view && m_view->isOn();
     {
         const QSignalBlocker block(m_switch);
         m_switch->setChecked(on);
@@ -85,7 +90,7 @@ void ClassViewWindow::refresh()
         m_addresses->addItems(m_view->addresses());
         m_addresses->setCurrentRow(0);
     } else {
-        m_state->setText(m_view->failure().isEmpty()
+        m_state->setText(!m_view || m_view->failure().isEmpty()
                              ? QStringLiteral("Aus: niemand kann die Seite öffnen.")
                              : QStringLiteral("Aus: ") + m_view->failure());
     }
@@ -99,13 +104,13 @@ void ClassViewWindow::refresh()
     m_addresses->setVisible(on);
     m_devices->setVisible(on);
     showQr();
-    showDevices(m_view->devices());
+    showDevices(on ? m_view->devices() : 0);
 }
 
 void ClassViewWindow::showQr()
 {
     const QListWidgetItem* item = m_addresses->currentItem();
-    if (!m_view->isOn() || !item) {
+    if (!m_view || !m_view->isOn() || !item) {
         m_qr->clear();
         m_qr->hide();
         return;

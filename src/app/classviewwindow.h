@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -30,7 +31,7 @@ private:
     void showQr();
     void showDevices(int devices);
 
-    ClassView* m_view;
+    QPointer<ClassView> m_view;  // the window shows "Aus" and does nothing once the view is gone
     QCheckBox* m_switch;
     QLabel* m_state;
     QListWidget* m_addresses;

@@ -307,7 +307,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
                                      chart->Ydiv(), chart->CaptionX(), chart->CaptionY()};
     });
     m_classView = new ClassView(m_classSource, this);
-    const auto showClass = [this] { Indicator->setClassDevices(m_classView->isOn() ? m_classView->devices() : -1); };
+    const auto showClass = [this] {
+        Indicator->setClassDevices(m_classView && m_classView->isOn() ? m_classView->devices() : -1);
+    };
     connect(m_classView, &ClassView::switched, this, showClass);
     connect(m_classView, &ClassView::devicesChanged, this, showClass);
 
@@ -323,6 +325,12 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
 TForm1::~TForm1()
 {
+    // The class view's window and the class view go first, while the indicator, the recorders and
+    // the source they read are whole: the server stops and its connections end here.
+    delete m_classWindow;
+    m_classWindow = nullptr;
+    delete m_classView;
+    m_classView = nullptr;
     FormDestroy();
 }
 
@@ -543,7 +551,7 @@ void TForm1::toggleProjectorView()
         m_projector = new ProjectorView(this);
         // Q shows the class view's address as a large QR code while the view is on.
         m_projector->setQrText([this] {
-            const QStringList addresses = m_classView->addresses();
+            const QStringList addresses = m_classView ? m_classView->addresses() : QStringList();
             return addresses.isEmpty() ? QString() : addresses.constFirst();
         });
         connect(m_projector, &ProjectorView::closed, this, [this] {

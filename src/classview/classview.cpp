@@ -6,7 +6,9 @@ ClassView::ClassView(const ClassViewSource* source, QObject* parent) : QObject(p
 
 ClassView::~ClassView()
 {
-    switchOff();
+    // Only the server ends here: no signal goes out, since whoever listened may be half gone
+    // already (the window that owns the view destroys its other children too).
+    stopServer();
 }
 
 void ClassView::setListen(const QHostAddress& address, quint16 firstPort, quint16 lastPort)
@@ -36,8 +38,16 @@ bool ClassView::switchOn()
 
 void ClassView::switchOff()
 {
-    if (!m_server)
+    if (!stopServer())
         return;
+    emit switched(false);
+    emit devicesChanged(0);
+}
+
+bool ClassView::stopServer()
+{
+    if (!m_server)
+        return false;
     ClassViewServer* server = m_server;
     m_server = nullptr;
     // Nothing listens from now on, and every open connection ends at once: the pages' next poll
@@ -46,8 +56,7 @@ void ClassView::switchOff()
     server->guard()->close();
     server->guard()->closeAll();
     server->deleteLater();
-    emit switched(false);
-    emit devicesChanged(0);
+    return true;
 }
 
 quint16 ClassView::port() const

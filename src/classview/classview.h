@@ -41,6 +41,9 @@ signals:
     void devicesChanged(int devices);
 
 private:
+    // Ends the server and every connection; false when it was off already.
+    bool stopServer();
+
     const ClassViewSource* m_source;
     QHostAddress m_address = QHostAddress::Any;
     quint16 m_firstPort = kFirstPort, m_lastPort = kLastPort;

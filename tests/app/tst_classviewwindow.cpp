@@ -12,6 +12,53 @@
 #include "lbrovant1.h"
 #include "projectorview.h"
 
+namespace {
+bool isDark(const QImage& image, int x, int y)
+{
+    return (image.pixel(x, y) & 0xffffff) == 0;
+}
+bool isLight(const QImage& image, int x, int y)
+{
+    return (image.pixel(x, y) & 0xffffff) == 0xffffff;
+}
+
+// Whether `shot` shows `code` (a ClassViewQrImage at one pixel per module, quiet zone included)
+// at some whole number of pixels per module: each candidate for its top-left finder pattern (dark,
+// light, three dark, light, dark in a row, behind light) is checked module by module.
+bool showsCode(const QImage& shot, const QImage& code)
+{
+    constexpr int kQuiet = 4;
+    const int modules = code.width() - 2 * kQuiet;
+    const auto runFrom = [&](int x, int y, bool dark) {
+        int end = x;
+        while (end < shot.width() && (dark ? isDark(shot, end, y) : isLight(shot, end, y)))
+            ++end;
+        return end - x;
+    };
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 1; x < shot.width(); ++x) {
+            if (!isLight(shot, x - 1, y) || !isDark(shot, x, y))
+                continue;
+            const int m = runFrom(x, y, true);
+            int at = x + m;
+            if (runFrom(at, y, false) != m || runFrom(at + m, y, true) != 3 * m
+                || runFrom(at + 4 * m, y, false) != m || runFrom(at + 5 * m, y, true) != m)
+                continue;
+            int top = y;
+            while (top > 0 && isDark(shot, x, top - 1))
+                --top;
+            bool same = x + modules * m <= shot.width() && top + modules * m <= shot.height();
+            for (int j = 0; same && j < modules; ++j)
+                for (int i = 0; same && i < modules; ++i)
+                    same = isDark(shot, x + i * m + m / 2, top + j * m + m / 2) == isDark(code, i + kQuiet, j + kQuiet);
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 // The class view from the main window: its button beside the projector view's, the switch in its
 // small window, the addresses and QR code, the indicator's device count, the QR code on Q in the
 // projector view. The server listens on 127.0.0.1 only here.
@@ -24,6 +71,8 @@ private slots:
     void offAtStartAndUnchangedWhileUnused();
     void switchOnShowsAddressQrAndDevices();
     void projectorShowsTheQrCodeOnQ();
+    void windowClosedWithTheViewOn_data();
+    void windowClosedWithTheViewOn();
     void qrCodeEncodesTheAddress();
 };
 
@@ -100,24 +149,56 @@ void TstClassViewWindow::projectorShowsTheQrCodeOnQ()
     QVERIFY(w.classView()->switchOn());
     QTest::keyClick(view, Qt::Key_Q);
     QVERIFY(view->qrShown());
-    // The code covers the middle of the view: black and white modules there.
-    const QImage shot = view->grab().toImage();
-    const QPoint mid(shot.width() / 2, shot.height() / 2);
-    int white = 0, black = 0;
-    for (int dx = -40; dx <= 40; dx += 2) {
-        const QColor c = shot.pixelColor(mid + QPoint(dx, 0));
-        white += c == Qt::white;
-        black += c == Qt::black;
-    }
-    QVERIFY2(white > 5 && black > 5, qPrintable(QString("%1 white, %2 black").arg(white).arg(black)));
+    // The view shows the code of the address, module by module (which modules lie at the middle
+    // depends on the key: no fixed spot is sure to have both colours).
+    const QImage code = ClassViewQrImage(w.classView()->addresses().constFirst(), 1);
+    QVERIFY(!code.isNull());
+    QVERIFY(showsCode(view->grab().toImage(), code));
     QTest::keyClick(view, Qt::Key_Q);
     QVERIFY(!view->qrShown());
+    QVERIFY(!showsCode(view->grab().toImage(), code));
     // Shown, then the view is switched off: the code goes at the next paint.
     QTest::keyClick(view, Qt::Key_Q);
     w.classView()->switchOff();
     view->repaint();
     QVERIFY(!view->qrShown());
     view->close();
+}
+
+// The window destroyed (the program closed) while the class view is on and a device is connected:
+// nothing reaches the half-destroyed window, the connection ends and nothing listens any more.
+void TstClassViewWindow::windowClosedWithTheViewOn_data()
+{
+    QTest::addColumn<bool>("smallWindowOpen");
+    QTest::newRow("switched on from the small window") << true;
+    QTest::newRow("switched on at start") << false;
+}
+
+void TstClassViewWindow::windowClosedWithTheViewOn()
+{
+    QFETCH(bool, smallWindowOpen);
+    auto* w = new TForm1;
+    w->classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (smallWindowOpen) {
+        w->showClassViewWindow();
+        w->classViewWindow()->switchBox()->click();
+    } else {
+        QVERIFY(w->classView()->switchOn());
+    }
+    QVERIFY(w->classView()->isOn());
+    const quint16 port = w->classView()->port();
+    QTcpSocket device;
+    device.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    QTRY_COMPARE(w->Indicator->text(), QString("Simulation · Klasse: 1"));
+
+    delete w;
+    QTRY_COMPARE(device.state(), QAbstractSocket::UnconnectedState);
+    QTcpSocket late;
+    late.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    QTRY_COMPARE(late.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(late.error(), QAbstractSocket::ConnectionRefusedError);
 }
 
 void TstClassViewWindow::qrCodeEncodesTheAddress()
