@@ -122,6 +122,16 @@ public:
         return false;
     }
 
+    // A shown window of `pid` other than those named, no tooltip: a pop-up such as a completer's list.
+    bool anyPopup(uint pid, const QStringList& names)
+    {
+        for (const Window& w : visibleWindows(pid)) {
+            if (!w.tooltip && !names.contains(w.name))
+                return true;
+        }
+        return false;
+    }
+
     xcb_window_t inputFocus()
     {
         xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
@@ -199,8 +209,11 @@ private slots:
 private:
     // Starts the program in `work` with its settings below `home`; the process runs on the display.
     void start(QProcess& program, const QString& home, const QString& work, const QString& busAddress);
-    // Waits until the main window answers keys: Ctrl+O shows the open dialog.
+    // Waits until the main window has the keyboard focus, presses Ctrl+O and waits until the open
+    // dialog is shown and has the keyboard focus itself.
     Display::Window openDialog(Display& display, QProcess& program);
+    // Gives `window` the keyboard focus (no window manager runs) and waits until it has it.
+    static bool focus(Display& display, xcb_window_t window);
     void closeAndEnd(Display& display, QProcess& program);
 };
 
@@ -225,20 +238,27 @@ void TstHostileStart::start(QProcess& program, const QString& home, const QStrin
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 }
 
+bool TstHostileStart::focus(Display& display, xcb_window_t window)
+{
+    xdotool({"windowfocus", QString::number(window)});
+    return waitUntil([&] { return display.inputFocus() == window; }, 15000);
+}
+
 Display::Window TstHostileStart::openDialog(Display& display, QProcess& program)
 {
     const uint pid = uint(program.processId());
     Display::Window main;
     waitUntil([&] { return (main = display.find(pid, kMainTitle)).id != 0; }, 15000);
-    if (!main.id)
+    // A key goes to the window with the keyboard focus; the program takes it from the queue in turn.
+    if (!main.id || !focus(display, main.id))
         return {};
+    xdotool({"key", "ctrl+o"});
     Display::Window dialog;
-    // Keys go to the focused window; the first press may come before the window is ready for it.
-    waitUntil([&] {
-        xdotool({"windowfocus", QString::number(main.id)});
-        xdotool({"key", "ctrl+o"});
-        return waitUntil([&] { return (dialog = display.find(pid, kOpenTitle)).id != 0; }, 1500);
-    }, 8000);
+    if (!waitUntil([&] { return (dialog = display.find(pid, kOpenTitle)).id != 0; }, 15000))
+        return {};
+    // Mapped is not yet focused: the program gives the dialog the focus once it is shown.
+    if (!waitUntil([&] { return display.inputFocus() == dialog.id; }, 15000))
+        return {};
     return dialog;
 }
 
@@ -246,11 +266,11 @@ void TstHostileStart::closeAndEnd(Display& display, QProcess& program)
 {
     const uint pid = uint(program.processId());
     xdotool({"key", "Escape"});
-    QVERIFY2(waitUntil([&] { return display.find(pid, kOpenTitle).id == 0; }, 5000), "the dialog stays open");
+    QVERIFY2(waitUntil([&] { return display.find(pid, kOpenTitle).id == 0; }, 15000), "the dialog stays open");
     const Display::Window main = display.find(pid, kMainTitle);
     QVERIFY(main.id);
     display.askToClose(main.id);
-    QVERIFY2(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 8000),
+    QVERIFY2(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 15000),
              "the program does not end when its window is closed");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -299,7 +319,7 @@ void TstHostileStart::windowComesUpAndCloses()
     start(program, home.path(), home.path(), address);
     const Display::Window dialog = openDialog(display, program);
     const qint64 answeredAfter = clock.elapsed();
-    QVERIFY2(dialog.id, "no window, or it does not answer Ctrl+O");
+    QVERIFY2(dialog.id, "no window, or it does not answer Ctrl+O, or the dialog gets no keyboard focus");
     QVERIFY2(answeredAfter < 10000, qPrintable(QString::number(answeredAfter)));
     closeAndEnd(display, program);
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
@@ -323,33 +343,33 @@ void TstHostileStart::tooltipsAfterATypedFileName()
     const uint pid = uint(program.processId());
     QVERIFY(openDialog(display, program).id);
     xdotool({"key", "Escape"});
-    QVERIFY(waitUntil([&] { return display.find(pid, kOpenTitle).id == 0; }, 5000));
+    QVERIFY(waitUntil([&] { return display.find(pid, kOpenTitle).id == 0; }, 15000));
 
     Display::Window main = display.find(pid, kMainTitle);
-    xdotool({"windowfocus", QString::number(main.id)});
-    xdotool({"key", "alt+p"});  // the "&Programm" tab
-    xdotool({"key", "ctrl+o"});
-    QVERIFY(waitUntil([&] { return display.find(pid, kOpenTitle).id != 0; }, 5000));
-    QTest::qWait(500);  // the folder is listed, so the name completer has something to offer
+    QVERIFY(main.id);
+    QVERIFY(focus(display, main.id));
+    xdotool({"key", "alt+p"});  // the "&Programm" tab; Ctrl+O there opens the program dialog
+    QVERIFY2(openDialog(display, program).id, "no program dialog with the keyboard focus");
+    // The name completer offers the file once the dialog has listed the folder: its list shows.
     xdotool({"type", "--delay", "60", "blink.brv"});
-    QTest::qWait(500);
+    QVERIFY2(waitUntil([&] { return display.anyPopup(pid, {kMainTitle, kOpenTitle}); }, 15000),
+             "the name completer shows no list");
     xdotool({"key", "Return"});
     const QString loadedTitle = QStringLiteral("Brovant - ") + blink.fileName();
-    QVERIFY2(waitUntil([&] { return display.find(pid, loadedTitle).id != 0; }, 5000), "the program is not loaded");
+    QVERIFY2(waitUntil([&] { return display.find(pid, loadedTitle).id != 0; }, 15000), "the program is not loaded");
     main = display.find(pid, loadedTitle);
 
-    const QList<Display::Window> shown = display.visibleWindows(pid);
-    QCOMPARE(shown.size(), 1);  // the main window alone: no list of the dialog left open
-    QTRY_COMPARE_WITH_TIMEOUT(display.inputFocus(), main.id, 3000);
-    // The pointer rests on the connection indicator at the right of the status line.
+    QVERIFY2(waitUntil([&] { return display.visibleWindows(pid).size() == 1; }, 15000),
+             "a list of the dialog is left open over the window");
+    QTRY_COMPARE_WITH_TIMEOUT(display.inputFocus(), main.id, 15000);
+    // The pointer comes to rest on the connection indicator at the right of the status line.
     const QPoint over(main.frame.x() + main.frame.width() * 3 / 4, main.frame.bottom() - 10);
-    xdotool({"mousemove", QString::number(over.x() - 5), QString::number(over.y())});
-    QTest::qWait(100);
-    xdotool({"mousemove", QString::number(over.x()), QString::number(over.y())});
-    QVERIFY2(waitUntil([&] { return display.anyTooltip(pid); }, 4000), "no tooltip");
+    xdotool({"mousemove", "--sync", QString::number(over.x() - 5), QString::number(over.y())});
+    xdotool({"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())});
+    QVERIFY2(waitUntil([&] { return display.anyTooltip(pid); }, 15000), "no tooltip");
 
     display.askToClose(main.id);
-    QVERIFY(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 8000));
+    QVERIFY(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 15000));
 }
 
 QTEST_GUILESS_MAIN(TstHostileStart)

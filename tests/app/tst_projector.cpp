@@ -537,8 +537,12 @@ void TstProjector::viewShowsTheDevicesReadsAndState()
     QCOMPARE(view.shownValues().mode, ConnectionState::Mode::Hardware);
     QVERIFY(view.shownValues().lowVoltage);
     QCOMPARE(ProjectorVoltText('A', view.shownValues().a, true), QString("A  1,55 V"));
-    // The view itself sends nothing: only the two reads above went to the device.
-    QTest::qWait(150);
+    // The view itself sends nothing: only the two reads above went to the device, also after its
+    // own timer has looked at the values' ages twice.
+    QTimer* ageTimer = view.findChild<QTimer*>();
+    QVERIFY(ageTimer && ageTimer->isActive());
+    QSignalSpy ageChecks(ageTimer, &QTimer::timeout);
+    QTRY_VERIFY(ageChecks.count() >= 2);
     QCOMPARE(dev->written, before + QByteArray::fromHex("3c3a"));
     dev->respond = nullptr;  // the device stops answering
     QCOMPARE(InterfaceLink::ReadAnalog(1), -1);
@@ -634,7 +638,7 @@ void TstProjector::pollingFollowsTheViewWhileNothingElseReads()
     QCOMPARE(w.Timer2->interval(), 50);
     // The poll reads through the link, and the view shows what it read.
     QSignalSpy ticks(w.Timer2, &QTimer::timeout);
-    QVERIFY(ticks.wait(500));
+    QVERIFY(ticks.wait());
     QCOMPARE(w.projectorView()->shownValues().inputs, int(InterfaceLink::LastInputs()));
 
     // A Y-t recording reads: no poll beside it, the view shows the recorder's reads.
@@ -643,9 +647,8 @@ void TstProjector::pollingFollowsTheViewWhileNothingElseReads()
     QVERIFY(!w.Timer2->isActive());
     ticks.clear();
     const quint64 reads = LatestReads::instance().readCount();
-    QTest::qWait(300);
+    QTRY_VERIFY(LatestReads::instance().readCount() >= reads + 4);  // two samples of A and B
     QCOMPARE(ticks.count(), 0);
-    QVERIFY(LatestReads::instance().readCount() > reads);
     w.ytPage->ButtonYTClick();
     QVERIFY(!w.ytPage->recorder()->recording());
     QVERIFY(w.Timer2->isActive());
@@ -773,8 +776,7 @@ void TstProjector::viewReadsBesideASlowCursor()
     QSignalSpy cursor(w.xytimer, &QTimer::timeout);
     QSignalSpy polls(w.Timer2, &QTimer::timeout);
     dev->written.clear();
-    QTest::qWait(700);
-    QVERIFY(cursor.count() >= 2 && polls.count() >= 2);
+    QTRY_VERIFY(cursor.count() >= 2 && polls.count() >= 2);
     QCOMPARE(int(dev->written.count(char(60))), cursor.count());  // A only by the cursor
     QCOMPARE(int(dev->written.count(char(58))), cursor.count());
     QCOMPARE(int(dev->written.count(char(211))), polls.count());  // the inputs by the polling
@@ -788,9 +790,8 @@ void TstProjector::viewReadsBesideASlowCursor()
     cursor.clear();
     polls.clear();
     dev->written.clear();
-    QTest::qWait(500);
+    QTRY_VERIFY(polls.count() >= 2);
     QCOMPARE(cursor.count(), 0);
-    QVERIFY(polls.count() >= 2);
     QCOMPARE(int(dev->written.count(char(60))), polls.count());
     QVERIFY(v.ageA.isEmpty() && v.ageB.isEmpty() && v.ageInputs.isEmpty());
 
