@@ -26,10 +26,11 @@ const QString kAColumn = QStringLiteral("A in V");
 const QString kBColumn = QStringLiteral("B in V");
 const QString kInputsColumn = QStringLiteral("Eingänge");
 const QString kGroupSeparator = QStringLiteral(": ");
-// The most a runs file holds: ten runs of a full store each, side by side, with room for columns a
-// spreadsheet added. Far larger files are refused before they are read.
+// The most a runs file holds: ten runs of a full store each, side by side (about 0.7 MB with the
+// converter's volts in full), with room for columns a spreadsheet added. Larger files are refused
+// before they are read.
 constexpr int kMaxRunSamples = std::max(YtRecorder::kStoreSize, BitRecorder::kStoreSize);
-constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 constexpr int kMaxColumns = 1024;
 // The converter's top on the 5-V scale (255 counts), the highest voltage any run holds.
 constexpr double kMaxVolts = 255 / kVoltsDivisor5V;
@@ -301,7 +302,8 @@ CellSeparator SeparatorOfText(const QString& text)
         qsizetype end = from;
         while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
             ++end;
-        const QString line = text.mid(from, end - from);
+        // The first cells tell a header; a line of megabytes is not split whole for that.
+        const QString line = text.mid(from, std::min<qsizetype>(end - from, 16 * 1024));
         if (!line.trimmed().isEmpty())
             lines[found++] = line;
         from = end + 1;

@@ -498,7 +498,7 @@ void TstKeptRuns::opensOnlyPlainFiles_data()
     QTest::newRow("a folder") << "folder" << "das ist keine gewöhnliche Datei";
     QTest::newRow("a device") << "device" << "das ist keine gewöhnliche Datei";
     QTest::newRow("missing") << "missing" << "die Datei gibt es nicht";
-    QTest::newRow("31 MB") << "large" << "die Datei ist mit 31,0 MB zu groß für Messungen (höchstens 8 MB)";
+    QTest::newRow("31 MB") << "large" << "die Datei ist mit 31,0 MB zu groß für Messungen (höchstens 4 MB)";
 }
 
 // Opening a pipe waits for a writer, reading a device may never end: neither reaches open().
