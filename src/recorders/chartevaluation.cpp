@@ -1,5 +1,6 @@
 #include "chartevaluation.h"
 #include <algorithm>
+#include <cmath>
 #include "evalnumbers.h"
 #include "fitsolver.h"
 #include "rangestats.h"
@@ -22,7 +23,65 @@ QString Plain(double v)
     return SignificantText(v, 4);
 }
 
+QString Title(EvaluationKind kind, const FitModel* model, const QString& curve)
+{
+    const QString of = curve.isEmpty() ? QString() : QStringLiteral(" (") + curve + QLatin1Char(')');
+    switch (kind) {
+    case EvaluationKind::Statistik: return QStringLiteral("Statistik") + of;
+    case EvaluationKind::Steigung: return QStringLiteral("Steigung") + of;
+    case EvaluationKind::Flaeche: return QStringLiteral("Fläche") + of;
+    case EvaluationKind::Fit: break;
+    }
+    return model ? model->item + of + QStringLiteral(": ") + model->formula : QString();
+}
+
+// The area's name as an integral, so that it is never taken for an input's name: "∫A dt",
+// "∫(A-B) dt", on the X-Y chart "∫y dx".
+QString AreaName(const QString& curve, const QString& xUnit)
+{
+    QString f = curve.isEmpty() ? QStringLiteral("y") : curve;
+    if (f.contains(QLatin1Char('-')) || f.contains(QLatin1Char('+')) || f.contains(QLatin1Char('*')))
+        f = QLatin1Char('(') + f + QLatin1Char(')');
+    return QStringLiteral("∫") + f + (xUnit == QLatin1String("s") ? QStringLiteral(" dt") : QStringLiteral(" dx"));
+}
+
 }  // namespace
+
+QString StatisticText(double value, double step, bool derived)
+{
+    // Fixed decimals only where they make a sensible number; a hostile file's 1e300 keeps
+    // significant digits.
+    if (!(step > 0) || !std::isfinite(step) || !(std::fabs(value) < 1e6))
+        return Plain(value);
+    const int decimals = std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 9) + (derived ? 1 : 0);
+    return DecimalText(value, decimals);
+}
+
+QVector<int> CurvesInRange(const ReadoutSource& source, int marker1, int marker2, const std::optional<ChartView>& view)
+{
+    QVector<int> found;
+    const int n = source.count(), curves = int(source.curves().size());
+    const bool markers = marker1 >= 0 && marker2 >= 0 && marker1 < n && marker2 < n;
+    for (int c = 0; c < curves; ++c) {
+        const FitData d = CurveData(source, c);
+        if (d.size() == 0)
+            continue;
+        bool in = markers || !view;
+        for (int i = 0; i < d.size() && !in; ++i)
+            in = d.x[i] >= view->xmin && d.x[i] <= view->xmax && d.y[i] >= view->ymin && d.y[i] <= view->ymax;
+        if (in)
+            found << c;
+    }
+    return found;
+}
+
+EvaluationResult EvaluationRefusal(EvaluationKind kind, const FitModel* model, const QString& why)
+{
+    EvaluationResult r;
+    r.title = Title(kind, model, QString());
+    r.lines << why;
+    return r;
+}
 
 FitData CurveData(const ReadoutSource& source, int curve)
 {
@@ -50,6 +109,7 @@ EvaluationRange SelectRange(const ReadoutSource& source, int curve, int marker1,
         r.yUnit = curves[curve].unit;
     }
     r.xUnit = source.xUnit();
+    r.yStep = source.resolutionY();
     const int n = source.count();
     const FitData all = CurveData(source, curve);
     if (int(all.x.size()) != n)
@@ -84,7 +144,7 @@ EvaluationResult Evaluate(EvaluationKind kind, const FitModel* model, const Eval
                           const FitData& whole, int marker1)
 {
     EvaluationResult r;
-    const QString of = range.curve.isEmpty() ? QString() : QStringLiteral(" (") + range.curve + QLatin1Char(')');
+    r.title = Title(kind, model, range.curve);
     const FitData& d = range.data;
     const auto [lo, hi] = d.x.empty() ? std::pair<double, double>{0, 0}
                                       : std::pair<double, double>{*std::min_element(d.x.begin(), d.x.end()),
@@ -94,29 +154,31 @@ EvaluationResult Evaluate(EvaluationKind kind, const FitModel* model, const Eval
     const QString areaUnit = UnitProduct(range.yUnit, 1, range.xUnit, 1);
     switch (kind) {
     case EvaluationKind::Statistik: {
-        r.title = QStringLiteral("Statistik") + of;
         const RangeStatistics s = ComputeStatistics(d.y);
         if (!s.ok) {
             r.lines << s.error;
             return r;
         }
+        // Without a known step the standard deviation keeps its three significant digits.
+        const QString mean = StatisticText(s.mean, range.yStep, true),
+                      sd = range.yStep > 0 ? StatisticText(s.sd, range.yStep, true) : SignificantText(s.sd, 3),
+                      min = StatisticText(s.min, range.yStep, false), max = StatisticText(s.max, range.yStep, false);
         r.lines << QStringLiteral("N = %1 (%2)").arg(s.n).arg(range.where)
-                << Line(QStringLiteral("Mittelwert"), WithUnit(Plain(s.mean), range.yUnit))
-                << Line(QStringLiteral("Standardabweichung"), WithUnit(SignificantText(s.sd, 3), range.yUnit))
-                << Line(QStringLiteral("Minimum"), WithUnit(Plain(s.min), range.yUnit))
-                << Line(QStringLiteral("Maximum"), WithUnit(Plain(s.max), range.yUnit));
+                << Line(QStringLiteral("Mittelwert"), WithUnit(mean, range.yUnit))
+                << Line(QStringLiteral("Standardabweichung"), WithUnit(sd, range.yUnit))
+                << Line(QStringLiteral("Minimum"), WithUnit(min, range.yUnit))
+                << Line(QStringLiteral("Maximum"), WithUnit(max, range.yUnit));
         r.rows << QStringList{QStringLiteral("N"), QString::number(s.n), QString(), QString()}
-               << QStringList{QStringLiteral("Mittelwert"), Plain(s.mean), QString(), range.yUnit}
-               << QStringList{QStringLiteral("Standardabweichung"), SignificantText(s.sd, 3), QString(), range.yUnit}
-               << QStringList{QStringLiteral("Minimum"), Plain(s.min), QString(), range.yUnit}
-               << QStringList{QStringLiteral("Maximum"), Plain(s.max), QString(), range.yUnit};
+               << QStringList{QStringLiteral("Mittelwert"), mean, QString(), range.yUnit}
+               << QStringList{QStringLiteral("Standardabweichung"), sd, QString(), range.yUnit}
+               << QStringList{QStringLiteral("Minimum"), min, QString(), range.yUnit}
+               << QStringList{QStringLiteral("Maximum"), max, QString(), range.yUnit};
         r.meanLine = true;
         r.mean = s.mean;
         r.ok = true;
         return r;
     }
     case EvaluationKind::Steigung: {
-        r.title = QStringLiteral("Steigung") + of;
         if (marker1 < 0) {
             r.lines << QStringLiteral("Zuerst Marker 1 mit einem Klick in das Diagramm setzen.");
             return r;
@@ -144,15 +206,15 @@ EvaluationResult Evaluate(EvaluationKind kind, const FitModel* model, const Eval
         return r;
     }
     case EvaluationKind::Flaeche: {
-        r.title = QStringLiteral("Fläche") + of;
         const RangeArea a = ComputeArea(d);
         if (!a.ok) {
             r.lines << a.error;
             return r;
         }
-        r.lines << Line(QStringLiteral("A"), WithUnit(Plain(a.area), areaUnit))
+        const QString name = AreaName(range.curve, range.xUnit);
+        r.lines << Line(name, WithUnit(Plain(a.area), areaUnit))
                 << QStringLiteral("N = %1 (%2, Trapezregel)").arg(a.n).arg(range.where);
-        r.rows << QStringList{QStringLiteral("A"), Plain(a.area), QString(), areaUnit}
+        r.rows << QStringList{name, Plain(a.area), QString(), areaUnit}
                << QStringList{QStringLiteral("N"), QString::number(a.n), QString(), QString()};
         r.area = d;
         r.ok = true;
@@ -161,7 +223,6 @@ EvaluationResult Evaluate(EvaluationKind kind, const FitModel* model, const Eval
     case EvaluationKind::Fit:
         break;
     }
-    r.title = model->item + of + QStringLiteral(": ") + model->formula;
     const FitResult f = FitCurve(*model, d);
     if (!f.ok) {
         r.lines << f.error;

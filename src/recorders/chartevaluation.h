@@ -23,6 +23,7 @@ struct EvaluationRange {
     QString curve;        // "A", "B", "A-B", "y"
     QString xUnit, yUnit;
     QString where;        // "zwischen den Markern", "im Ausschnitt", "ganze Aufzeichnung"
+    double yStep = 0;     // the values' resolution (the converter's step); 0: unknown
 };
 
 // The samples of curve `curve` of `source`: between the markers when both are set (store indices,
@@ -31,6 +32,10 @@ EvaluationRange SelectRange(const ReadoutSource& source, int curve, int marker1,
                             const std::optional<ChartView>& view);
 // All counted samples of a curve, in the store's order.
 FitData CurveData(const ReadoutSource& source, int curve);
+// The curves (indices into source.curves()) an evaluation can be asked for: between the markers
+// every curve; in a zoom those with a sample inside the view's rectangle (a curve out of view
+// was not chosen); else every curve with samples.
+QVector<int> CurvesInRange(const ReadoutSource& source, int marker1, int marker2, const std::optional<ChartView>& view);
 
 enum class EvaluationKind { Statistik, Steigung, Flaeche, Fit };
 
@@ -54,6 +59,15 @@ struct EvaluationResult {
 // store index into `whole`, the curve's samples); the others over `range`.
 EvaluationResult Evaluate(EvaluationKind kind, const FitModel* model, const EvaluationRange& range,
                           const FitData& whole, int marker1);
+
+// An evaluation that cannot run, with its reason: its title as the result's would be (without a
+// curve), the reason as its line.
+EvaluationResult EvaluationRefusal(EvaluationKind kind, const FitModel* model, const QString& why);
+
+// Statistics' values to the resolution measured: minimum and maximum to the decimals of the
+// step (0,0196 V: two), mean and standard deviation to one more; with no step known, four
+// significant digits.
+QString StatisticText(double value, double step, bool derived);
 
 // The results as text for the clipboard: per result its title line, then one TAB-separated line
 // per row; CR LF as the exports.

@@ -415,6 +415,50 @@ QVector<double> RunReadout::ysOf(int i) const
     return ys;
 }
 
+double RunReadout::resolutionY() const
+{
+    const Run* r = run();
+    const double recorderStep = m_yt ? 1 / m_yt->voltsDivisor() : 0;
+    if (!r || r->kind == Run::Bits)
+        return 0;
+    std::vector<double> values(r->a.begin(), r->a.end());
+    values.insert(values.end(), r->b.begin(), r->b.end());
+    std::sort(values.begin(), values.end());
+    double step = recorderStep > 0 ? recorderStep : INFINITY;
+    for (size_t i = 1; i < values.size(); ++i) {
+        const double d = values[i] - values[i - 1];
+        if (d > 0 && d < step)
+            step = d;
+    }
+    return std::isfinite(step) ? step : 0;
+}
+
+QVector<ReadoutSource::Curve> RunReadout::curves() const
+{
+    const Run* r = run();
+    QVector<Curve> c;
+    if (!r || r->kind == Run::Bits || !m_yt || r->size() == 0)
+        return c;
+    // In the order of ysOf.
+    const int ch = m_yt->channel();
+    if (YtDrawsHighlight(ch) && r->hasB)
+        c.push_back({QStringLiteral("B"), QStringLiteral("V")});
+    double v = 0;
+    if (YtDrawsRed(ch) && RunChannelValue(*r, ch, 0, v))
+        c.push_back({YtQuantityName(ch), YtUnit(ch).trimmed()});
+    return c;
+}
+
+QString RunReadout::noCurvesText() const
+{
+    const Run* r = run();
+    if (!r || r->size() == 0)
+        return QStringLiteral("Die gewählte Messung hat keine Messwerte.");
+    if (r->kind == Run::Bits || !m_yt)
+        return QStringLiteral("„%1“ hat keine Kurve zum Auswerten.").arg(r->name);
+    return QStringLiteral("„%1“ hat keinen Eingang B: für diese Messung einen Kanal ohne B wählen.").arg(r->name);
+}
+
 QString RunReadout::readoutText(int i) const
 {
     const Run* r = run();

@@ -99,6 +99,8 @@ public:
     // count); a zoom ends at ten of them. 0: no such limit.
     virtual double resolutionX() const { return 0; }
     virtual double resolutionY() const { return 0; }
+    // Why curves() is empty, for an evaluation that cannot run: in German, one sentence.
+    virtual QString noCurvesText() const { return QStringLiteral("Im Diagramm ist keine Kurve auszuwerten."); }
 };
 
 class YtReadout final : public ReadoutSource {
@@ -162,6 +164,14 @@ public:
     int id() const { return m_id; }
     int count() const override;
     bool timeAxis() const override { return true; }
+    double resolutionX() const override { return 0.001; }
+    // The run's volts step: the smallest difference between two of its values, at most the
+    // recorder's step (a run keeps no divisor; its values are multiples of the one it had).
+    double resolutionY() const override;
+    // The curves the chart draws for the run in the recorder's channel: B where the channel
+    // shows it and the run has it, the channel's quantity where the run has what it needs.
+    QVector<Curve> curves() const override;
+    QString noCurvesText() const override;
     int nearest(double x, double y, double pxPerX, double pxPerY) const override;
     double xOf(int i) const override;
     QVector<double> ysOf(int i) const override;

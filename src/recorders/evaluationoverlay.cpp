@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include "chartoverlay.h"
 #include "diagramm.h"
@@ -63,6 +64,7 @@ void EvaluationOverlay::buildMenu()
 {
     m_menu = new QMenu(QStringLiteral("Auswertung"), m_chart);
     m_menu->setObjectName(m_chart->objectName() + QStringLiteral("Auswertung"));
+    m_menu->setToolTipsVisible(true);  // a greyed item's reason
     auto add = [this](QMenu* menu, const QString& text, EvaluationKind kind, const FitModel* model) {
         QAction* a = menu->addAction(text);
         connect(a, &QAction::triggered, this, [this, kind, model] { evaluate(kind, model); });
@@ -86,10 +88,16 @@ void EvaluationOverlay::buildMenu()
 
 void EvaluationOverlay::updateMenu()
 {
-    // Only a stopped recording with samples is evaluated.
-    const bool data = !m_recording() && m_readout->source()->count() > 0;
-    for (QAction* a : m_dataActions)
+    // Only a stopped recording with samples is evaluated; a greyed item says why.
+    const bool recording = m_recording();
+    const bool data = !recording && m_readout->source()->count() > 0;
+    const QString why = recording ? QStringLiteral("Während einer Aufzeichnung wird nicht ausgewertet.")
+                        : data    ? QString()
+                                  : QStringLiteral("Noch keine Messwerte: zuerst aufzeichnen oder eine Messung öffnen.");
+    for (QAction* a : m_dataActions) {
         a->setEnabled(data);
+        a->setToolTip(why);
+    }
     m_copyText->setEnabled(!m_results.empty());
 }
 
@@ -107,25 +115,36 @@ void EvaluationOverlay::evaluate(EvaluationKind kind, const FitModel* model)
     if (m_recording())
         return;
     const ReadoutSource* source = m_readout->source();
-    if (source->count() == 0)
+    // What cannot be evaluated is answered with a box that says why.
+    if (source->count() == 0) {
+        addResult(EvaluationRefusal(kind, model, QStringLiteral("Keine Messwerte zum Auswerten.")));
         return;
-    // Where two curves are drawn, the user says which.
+    }
     const QVector<ReadoutSource::Curve> curves = source->curves();
-    int curve = 0;
-    if (curves.size() > 1) {
-        QStringList names;
-        for (const ReadoutSource::Curve& c : curves)
-            names << c.name;
-        curve = chooseCurve(names);
-        if (curve < 0 || curve >= curves.size())
-            return;
-    } else if (curves.isEmpty()) {
+    if (curves.isEmpty()) {
+        addResult(EvaluationRefusal(kind, model, source->noCurvesText()));
         return;
     }
     std::optional<ChartView> view;
     if (m_chart->hasView()) {
         const TDiagramm::View v = m_chart->shownView();
         view = ChartView{v.xmin, v.xmax, v.ymin, v.ymax};
+    }
+    // Where two curves are in the range, the user says which.
+    const QVector<int> offered = CurvesInRange(*source, m_readout->marker(0), m_readout->marker(1), view);
+    if (offered.isEmpty()) {
+        addResult(EvaluationRefusal(kind, model, QStringLiteral("Im Ausschnitt liegen keine Messwerte.")));
+        return;
+    }
+    int curve = offered.first();
+    if (offered.size() > 1) {
+        QStringList names;
+        for (int c : offered)
+            names << curves[c].name;
+        const int chosen = chooseCurve(names);
+        if (chosen < 0 || chosen >= offered.size())
+            return;  // declined
+        curve = offered[chosen];
     }
     const EvaluationRange range = SelectRange(*source, curve, m_readout->marker(0), m_readout->marker(1), view);
     addResult(Evaluate(kind, model, range, CurveData(*source, curve), m_readout->marker(0)));
@@ -172,6 +191,10 @@ QFrame* EvaluationOverlay::makeBox(const EvaluationResult& result, const QColor&
     close->setAutoRaise(true);
     close->setFocusPolicy(Qt::NoFocus);
     close->setCursor(Qt::ArrowCursor);
+    close->setObjectName(QStringLiteral("EvaluationBoxClose"));
+    QSizePolicy keep = close->sizePolicy();  // the box keeps its size while the copy leaves it out
+    keep.setRetainSizeWhenHidden(true);
+    close->setSizePolicy(keep);
     head->addWidget(title, 1);
     head->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(head);
@@ -247,8 +270,21 @@ void EvaluationOverlay::copyText()
 
 QImage EvaluationOverlay::pictureWithResults() const
 {
-    // The chart as shown, with everything over it: markers, curves and boxes.
-    return m_chart ? m_chart->grab().toImage() : QImage();
+    // The chart as shown, with everything over it: markers, curves and boxes, but without the
+    // boxes' close buttons, which belong to the screen only.
+    if (!m_chart)
+        return QImage();
+    QList<QToolButton*> hidden;
+    for (const Shown& s : m_results)
+        for (QToolButton* b : s.box->findChildren<QToolButton*>(QStringLiteral("EvaluationBoxClose")))
+            if (b->isVisible()) {
+                b->hide();
+                hidden << b;
+            }
+    const QImage picture = m_chart->grab().toImage();
+    for (QToolButton* b : hidden)
+        b->show();
+    return picture;
 }
 
 void EvaluationOverlay::copyPicture()
@@ -352,7 +388,8 @@ void EvaluationOverlay::paintEvent(QPaintEvent*)
         p.setPen(QPen(s.color, 2));
         if (r.model) {
             // The curve every two pixels over the range.
-            const int steps = std::max(2, int((r.x1 - r.x0) * pxPerX / 2));
+            // (bounded before the conversion: a hostile run's range may be any size)
+            const int steps = int(std::clamp((r.x1 - r.x0) * pxPerX / 2, 2.0, 100000.0));
             QPainterPath path;
             bool open = false;
             for (int k = 0; k <= steps; ++k) {

@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
 #include "chartoverlay.h"
+#include "keptruns.h"
+#include "runsview.h"
 #include "evaluationoverlay.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
@@ -136,6 +139,13 @@ private slots:
     void copiedText();
     void f9OpensTheMenu();
     void xyLineGivesTheSlope();
+    void legendRunIsEvaluated();
+    void openedRunIsEvaluated();
+    void cannotRunSaysWhy();
+    void zoomAsksOnlyForCurvesInView();
+    void statisticsToTheStepMeasured();
+    void areaIsNamedAsAnIntegral();
+    void copiedPictureLeavesOutTheCloseButtons();
 };
 
 void TstEvaluationOverlay::init()
@@ -409,6 +419,222 @@ void TstEvaluationOverlay::xyLineGivesTheSlope()
     QVERIFY2(r.ok, qPrintable(r.lines.join('\n')));
     QVERIFY(std::fabs(r.params[0] - 0.4) < 1e-9);  // y = 0.4·x + 3/51 V
     QCOMPARE(r.lines[0], QStringLiteral("m = 0,400000 ± 0"));  // exact data; V over V has no unit
+}
+
+// An earlier recording chosen in the legend is evaluated with its own values: recorded in the
+// 5-V mode while the recorder now measures in the 3,3-V mode, its amplitude stays 250/51 V.
+void TstEvaluationOverlay::legendRunIsEvaluated()
+{
+    DischargeFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.record();
+    const int discharge = f.page.keptRuns()->runs().last().id;
+    SetVoltsDivisor(kVoltsDivisor3V3);
+    f.script.na = f.script.nb = 0;
+    f.script.a = {40, 41, 42, 43};
+    f.record();
+    QCOMPARE(f.page.keptRuns()->runs().size(), 2);
+    f.page.keptRuns()->select(discharge);
+    QCOMPARE(f.page.overlay()->source()->count(), 50);
+    f.evaluation->evaluate(EvaluationKind::Fit, Model(FitModelKind::Exponentiell));
+    QCOMPARE(f.evaluation->resultCount(), 1);
+    const EvaluationResult& r = f.evaluation->result(0);
+    QVERIFY2(r.ok, qPrintable(r.lines.join('\n')));
+    QCOMPARE(r.title, QStringLiteral("Exponentiell (A): y = a·e^(−x/τ) + c"));
+    QVERIFY2(std::fabs(r.params[1] - 0.3) < 0.01, qPrintable(r.lines.join('\n')));
+    QVERIFY(std::fabs(r.params[0] + r.params[2] - 250 / 51.0) < 0.05);
+    QVERIFY(f.evaluation->box(0)->isVisible());
+    // The slope at a marker on the run: the discharge's −U/τ there.
+    QTest::mouseClick(f.chart, Qt::LeftButton, {}, QPoint(f.chart->ToPixelX(0.2), f.chart->ToPixelY(2.5)));
+    QCOMPARE(f.page.overlay()->marker(0), 10);
+    f.evaluation->evaluate(EvaluationKind::Steigung);
+    const EvaluationResult& slope = f.evaluation->result(1);
+    QVERIFY2(slope.ok, qPrintable(slope.lines.join('\n')));
+    const double expected = -250 / 51.0 * std::exp(-0.2 / 0.3) / 0.3;
+    QVERIFY2(std::fabs(slope.slope - expected) < 0.05 * std::fabs(expected), qPrintable(slope.lines.join('\n')));
+}
+
+// A run opened from a saved file: a discharge with τ = 0,512 s, evaluated from the file's values.
+void TstEvaluationOverlay::openedRunIsEvaluated()
+{
+    QTemporaryDir dir;
+    QString chosen;
+    RecorderPage::Frame fr = frame(nullptr);
+    QTimer timer;
+    fr.timer = &timer;
+    fr.chooseRunsFile = [&](QWidget*, bool) { return chosen; };
+    YtPage page(fr);
+    page.resize(520, 420);
+    page.Setup();
+    page.ensureBuilt();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    Run run;
+    run.name = QStringLiteral("Kondensator");
+    for (int i = 0; i < 150; ++i) {
+        const double t = i * 0.02;
+        run.t << t;
+        run.a << std::round(4.8 * std::exp(-t / 0.512) * 51) / 51;  // the converter's steps
+        run.b << 0.0;
+    }
+    chosen = dir.filePath(QStringLiteral("Entladung.csv"));
+    QVERIFY(SaveRunsFile(chosen, {run}));
+    QVERIFY(page.runsAndTrigger()->openRuns(chosen));
+    const int id = page.keptRuns()->runs().last().id;
+    page.keptRuns()->select(id);
+    page.evaluation()->evaluate(EvaluationKind::Fit, Model(FitModelKind::Exponentiell));
+    const EvaluationResult& r = page.evaluation()->result(0);
+    QVERIFY2(r.ok, qPrintable(r.lines.join('\n')));
+    QCOMPARE(r.title, QStringLiteral("Exponentiell (A): y = a·e^(−x/τ) + c"));
+    QVERIFY2(std::fabs(r.params[1] - 0.512) < 0.005, qPrintable(r.lines.join('\n')));
+    QVERIFY(std::fabs(r.params[0] - 4.8) < 0.02);
+    // Its statistics to the file's step: values of 1/51 V, written to the hundredth at least.
+    page.evaluation()->evaluate(EvaluationKind::Statistik);
+    const EvaluationResult& s = page.evaluation()->result(1);
+    QVERIFY2(s.ok, qPrintable(s.lines.join('\n')));
+    QCOMPARE(s.lines[3], QStringLiteral("Minimum = 0,02 V"));
+    QCOMPARE(s.lines[4], QStringLiteral("Maximum = 4,80 V"));
+}
+
+// What cannot be evaluated says why in a box of its own, instead of doing nothing.
+void TstEvaluationOverlay::cannotRunSaysWhy()
+{
+    DischargeFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    // Nothing recorded yet: the items are greyed and say why.
+    emit f.evaluation->menu()->aboutToShow();
+    QAction* statistik = f.evaluation->menu()->actions()[0];
+    QVERIFY(!statistik->isEnabled());
+    QCOMPARE(statistik->toolTip(), QStringLiteral("Noch keine Messwerte: zuerst aufzeichnen oder eine Messung öffnen."));
+
+    f.record();
+    emit f.evaluation->menu()->aboutToShow();
+    QVERIFY(statistik->isEnabled());
+    // An opened run of input A alone, read in the channel "B-Eingang".
+    Run onlyA;
+    onlyA.name = QStringLiteral("Nur A");
+    onlyA.hasB = false;
+    onlyA.t = {0, 0.02, 0.04};
+    onlyA.a = {1, 2, 3};
+    f.page.keptRuns()->addOpened({onlyA});
+    f.page.ytchannel->setCurrentIndex(1);
+    f.page.keptRuns()->select(f.page.keptRuns()->runs().last().id);
+    f.evaluation->evaluate(EvaluationKind::Fit, Model(FitModelKind::Gerade));
+    QCOMPARE(f.evaluation->resultCount(), 1);
+    QVERIFY(!f.evaluation->result(0).ok);
+    QCOMPARE(f.evaluation->result(0).title, QStringLiteral("Gerade: y = m·x + b"));
+    QCOMPARE(f.evaluation->result(0).lines,
+             QStringList{"„Nur A“ hat keinen Eingang B: für diese Messung einen Kanal ohne B wählen."});
+    QVERIFY(f.evaluation->box(0)->isVisible());
+    QVERIFY(BoxText(f.evaluation->box(0)).contains(QStringLiteral("keinen Eingang B")));
+
+    // A zoom where no sample lies.
+    f.page.keptRuns()->select(-1);
+    f.page.ytchannel->setCurrentIndex(0);
+    TDiagramm::View v = f.chart->shownView();
+    v.xmin = 0.1;
+    v.xmax = 0.2;
+    v.ymin = 0.1;
+    v.ymax = 0.3;
+    f.chart->setView(v);
+    f.chart->Paint();
+    f.evaluation->evaluate(EvaluationKind::Statistik);
+    QCOMPARE(f.evaluation->resultCount(), 2);
+    QCOMPARE(f.evaluation->result(1).title, QStringLiteral("Statistik"));
+    QCOMPARE(f.evaluation->result(1).lines, QStringList{"Im Ausschnitt liegen keine Messwerte."});
+}
+
+// In a zoom only the curves with samples in view are offered: A discharging from 4,9 V and B
+// charging from 0 V, zoomed on the top left corner, where only A runs.
+void TstEvaluationOverlay::zoomAsksOnlyForCurvesInView()
+{
+    DischargeFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.page.ytchannel->setCurrentIndex(2);  // "A und B-Eingang"
+    f.record();
+    int asked = 0;
+    f.evaluation->chooseCurve = [&](const QStringList&) {
+        ++asked;
+        return 0;
+    };
+    TDiagramm::View v = f.chart->shownView();
+    v.xmin = 0;
+    v.xmax = 0.1;
+    v.ymin = 3.5;
+    v.ymax = 5;
+    f.chart->setView(v);
+    f.chart->Paint();
+    f.evaluation->evaluate(EvaluationKind::Statistik);
+    QCOMPARE(asked, 0);
+    QVERIFY(f.evaluation->result(0).title == QStringLiteral("Statistik (A)"));
+    // Both in view: asked.
+    v.ymin = 0;
+    f.chart->setView(v);
+    f.chart->Paint();
+    f.evaluation->evaluate(EvaluationKind::Statistik);
+    QCOMPARE(asked, 1);
+}
+
+// Minimum and maximum to the converter's step of 1/51 V (two decimals), mean and standard
+// deviation to one decimal more.
+void TstEvaluationOverlay::statisticsToTheStepMeasured()
+{
+    DischargeFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.record();
+    f.evaluation->evaluate(EvaluationKind::Statistik);
+    const EvaluationResult& r = f.evaluation->result(0);
+    QVERIFY(r.ok);
+    const auto& samples = f.page.ytRecorder()->samples();
+    int lo = 255;
+    for (int i = 0; i < f.page.ytRecorder()->count(); ++i)
+        lo = std::min<int>(lo, samples[i].A);
+    QCOMPARE(r.lines[3], QStringLiteral("Minimum = %1 V").arg(QString::number(lo / 51.0, 'f', 2).replace('.', ',')));
+    QCOMPARE(r.lines[4], QStringLiteral("Maximum = 4,90 V"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Mittelwert = \\d,\\d{3} V$")).match(r.lines[1]).hasMatch(), qPrintable(r.lines[1]));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Standardabweichung = \\d,\\d{3} V$")).match(r.lines[2]).hasMatch(), qPrintable(r.lines[2]));
+    QCOMPARE(r.rows[3], (QStringList{"Minimum", r.lines[3].mid(10).chopped(2), "", "V"}));
+}
+
+void TstEvaluationOverlay::areaIsNamedAsAnIntegral()
+{
+    DischargeFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.page.ytchannel->setCurrentIndex(3);  // "(A-B)-Eingang"
+    f.record();
+    f.evaluation->evaluate(EvaluationKind::Flaeche);
+    const EvaluationResult& r = f.evaluation->result(0);
+    QVERIFY(r.ok);
+    QCOMPARE(r.title, QStringLiteral("Fläche (A-B)"));
+    QVERIFY2(r.lines[0].startsWith(QStringLiteral("∫(A-B) dt = ")) && r.lines[0].endsWith(QStringLiteral(" V·s")),
+             qPrintable(r.lines[0]));
+    QCOMPARE(r.rows[0][0], QStringLiteral("∫(A-B) dt"));
+}
+
+// The copied picture shows the boxes without their close buttons; on the screen they stay.
+void TstEvaluationOverlay::copiedPictureLeavesOutTheCloseButtons()
+{
+    DischargeFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    f.record();
+    f.evaluation->evaluate(EvaluationKind::Statistik);
+    QToolButton* close = f.evaluation->box(0)->findChild<QToolButton*>();
+    QVERIFY(close && close->isVisible());
+    const QRect at(close->mapTo(f.chart, QPoint(0, 0)), close->size());
+    const QSize boxSize = f.evaluation->box(0)->size();
+    auto uniform = [&](const QImage& image) {
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                if (image.pixelColor(x, y) != QColor(255, 255, 240))
+                    return false;
+        return true;
+    };
+    QVERIFY(!uniform(shown(f.chart)));  // the × on the screen
+    QVERIFY(uniform(rgb(f.evaluation->pictureWithResults())));
+    QVERIFY(close->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.evaluation->box(0)->size(), boxSize);
+    QVERIFY(!uniform(shown(f.chart)));
 }
 
 QTEST_MAIN(TstEvaluationOverlay)

@@ -61,6 +61,13 @@ QString SignificantText(double value, int digits)
     return Fixed(value, digits - 1 - e);
 }
 
+QString DecimalText(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("–");
+    return Fixed(value, decimals);
+}
+
 QString DeterminationText(double r2)
 {
     if (!std::isfinite(r2))

@@ -13,6 +13,8 @@ QString MeasuredText(double value, double uncertainty, const QString& unit = QSt
 void MeasuredCells(double value, double uncertainty, QString& valueText, QString& uncertaintyText);
 // A value with `digits` significant digits, an exponent only beyond 10⁻⁴ to 10⁶: "2,351".
 QString SignificantText(double value, int digits);
+// A value with a fixed number of decimals: "0,06"; no "-0,00".
+QString DecimalText(double value, int decimals);
 // R²: as many decimals as show the distance to 1 with two digits, at least three: "0,99934".
 QString DeterminationText(double r2);
 // brovant-cli's form: ten significant digits with an exponent, "2,387941935e+02".
