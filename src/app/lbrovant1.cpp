@@ -28,6 +28,7 @@
 #include "classviewsource.h"
 #include "classviewwindow.h"
 #include "diagramm.h"
+#include "diagrammchart.h"
 #include "connectionindicator.h"
 #include "connectionstate.h"
 #include "interfacelink.h"
@@ -305,6 +306,11 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
             return std::nullopt;
         return ClassViewSource::Axes{chart->Xmin(), chart->Xmax(), chart->Xdiv(), chart->Ymin(), chart->Ymax(),
                                      chart->Ydiv(), chart->CaptionX(), chart->CaptionY()};
+    });
+    // The page draws the curves in the colours the window draws them in.
+    m_classSource->setCurveColors([] {
+        return ClassViewSource::CurveColors{RecorderLineColor(RecorderChart::LineColor::Red).name(),
+                                            RecorderLineColor(RecorderChart::LineColor::Highlight).name()};
     });
     m_classView = new ClassView(m_classSource, this);
     const auto showClass = [this] {

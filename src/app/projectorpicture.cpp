@@ -201,15 +201,10 @@ ProjectorValues CurrentProjectorValues()
     v.outputs = InterfaceLink::LastOutputs();
     v.mode = state.mode();
     v.lowVoltage = TheVoltageScale().lowVoltage();
-    v.ageA = ProjectorAgeText(reads.ageMs(LatestReads::A));
-    v.ageB = ProjectorAgeText(reads.ageMs(LatestReads::B));
-    v.ageInputs = ProjectorAgeText(reads.ageMs(LatestReads::Inputs));
+    v.ageA = ValueAgeText(reads.ageMs(LatestReads::A));
+    v.ageB = ValueAgeText(reads.ageMs(LatestReads::B));
+    v.ageInputs = ValueAgeText(reads.ageMs(LatestReads::Inputs));
     return v;
-}
-
-QString ProjectorStateText(ConnectionState::Mode mode)
-{
-    return mode == ConnectionState::Mode::Simulation ? QStringLiteral("SIMULIERT") : ConnectionState::modeText(mode);
 }
 
 QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage)
@@ -286,7 +281,7 @@ ProjectorLayout LayoutProjector(QSize size, qreal ratio, bool simulatedLook)
     // "8 s"), or below it in one, whichever allows the larger characters; at most half and, where
     // the view allows, at least 0.3 of the digits' size. Where neither place has that room, the
     // lines move left, and if need be become smaller, to make it beside them.
-    const QString widestAge = ProjectorWidestAgeText();
+    const QString widestAge = WidestValueAgeText();
     const QString widestNumber = widestAge.mid(widestAge.indexOf(QLatin1Char(' ')) + 1);
     const QFontMetricsF probeAge(projectorFont(100, true));
     const double lineHeightPerPixel = (probeAge.ascent() + probeAge.descent()) / 100.0;
@@ -414,7 +409,7 @@ void PaintProjector(QPainter& p, const ProjectorLayout& l, const ProjectorValues
         return;  // a layout that LayoutProjector did not make
     const bool hollow = SimulatedLook(v.mode);
     if (meets(dirty, l.stateRow)) {
-        l.state->draw(p, l.stateRow, Qt::AlignLeft, ProjectorStateText(v.mode), forMode(v.mode));
+        l.state->draw(p, l.stateRow, Qt::AlignLeft, ValueStateText(v.mode), forMode(v.mode));
         l.state->draw(p, l.stateRow, Qt::AlignRight, ProjectorScaleText(v.lowVoltage), kScale);
     }
     const int32_t raw[2] = {v.a, v.b};

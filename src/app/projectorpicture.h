@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include "connectionstate.h"
+#include "valueage.h"
 
 class QPainter;
 
@@ -23,7 +24,7 @@ struct ProjectorValues {
     uint8_t outputs = 0;  // the output byte last written
     ConnectionState::Mode mode = ConnectionState::Mode::Simulation;
     bool lowVoltage = false;  // the 3.3-V scale is in force
-    // How old A, B and the input byte are (ProjectorAgeText): empty while live, else the age or
+    // How old A, B and the input byte are (ValueAgeText): empty while live, else the age or
     // "—" for a value never read. Such a value is shown greyed with its age.
     QString ageA, ageB, ageInputs;
 
@@ -44,8 +45,6 @@ inline bool SimulatedLook(ConnectionState::Mode mode)
 {
     return mode != ConnectionState::Mode::Hardware;
 }
-// The word of the state line: "Hardware", "SIMULIERT" or "Verbindung verloren".
-QString ProjectorStateText(ConnectionState::Mode mode);
 
 // One voltage line: the input's letter, two blanks, the voltage with two decimals and a decimal
 // comma, and the unit: "A  2,35 V". Raw counts become volts as on the I/O tab (÷ 51, or × 3,3 ÷ 255

@@ -1,6 +1,5 @@
 #pragma once
-#include <QString>
-#include <cstdint>
+#include "valueage.h"
 
 // What the I/O polling (Timer2) reads on a tick, one bit each.
 enum PolledValue : int { PollA = 1, PollB = 2, PollInputs = 4, PollAll = PollA | PollB | PollInputs };
@@ -21,12 +20,3 @@ struct PollingSituation {
 // The values a tick reads (PolledValue bits); 0: Timer2 does not run.
 int PolledValues(const PollingSituation& s);
 bool PollingRuns(const PollingSituation& s);
-
-// A value read longer ago than this is no longer shown as live.
-constexpr int kLiveMs = 1000;
-
-// How the projector view labels a value read `ageMs` milliseconds ago (-1: never read): empty
-// while it is live, else its age ("vor 8 s", "vor 3 min", "vor 2 h"), or "—" if it was never read.
-QString ProjectorAgeText(int64_t ageMs);
-// The widest age text, for the layout.
-QString ProjectorWidestAgeText();

@@ -9,6 +9,7 @@
 #include "keptruns.h"
 #include "latestreads.h"
 #include "recordertables.h"
+#include "valueage.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
 #include "ytrecorder.h"
@@ -29,6 +30,22 @@ double rounded(double v)
 QJsonValue byteOrNull(int32_t v)
 {
     return v < 0 ? QJsonValue() : QJsonValue(v);
+}
+
+QString modeName(ConnectionState::Mode mode)
+{
+    switch (mode) {
+    case ConnectionState::Mode::Hardware: return QStringLiteral("hardware");
+    case ConnectionState::Mode::Lost: return QStringLiteral("verloren");
+    case ConnectionState::Mode::Simulation: break;
+    }
+    return QStringLiteral("simulation");
+}
+
+// A curve of the page's chart: its name in the key, its colour, and its column in the samples.
+QJsonObject curve(const QString& name, const QString& colour, int column)
+{
+    return QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("farbe"), colour}, {QStringLiteral("spalte"), column}};
 }
 
 QString kindName(ClassViewSource::Kind kind)
@@ -154,7 +171,19 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
     live.insert(QStringLiteral("b"), b.isEmpty() ? QJsonValue() : QJsonValue(b));
     live.insert(QStringLiteral("ein"), byteOrNull(reads.inputs()));
     live.insert(QStringLiteral("aus"), int(InterfaceLink::LastOutputs()));
-    live.insert(QStringLiteral("zustand"), ConnectionState::modeText(state.mode()));
+    live.insert(QStringLiteral("zustand"), ValueStateText(state.mode()));
+    live.insert(QStringLiteral("modus"), modeName(state.mode()));
+    // How old each value is, labelled as the projector view labels it.
+    QJsonObject ageText, ageMs;
+    const std::pair<const char*, LatestReads::Value> aged[] = {
+        {"a", LatestReads::A}, {"b", LatestReads::B}, {"ein", LatestReads::Inputs}};
+    for (const auto& [name, value] : aged) {
+        const int64_t ms = reads.ageMs(value);
+        ageText.insert(QLatin1String(name), ValueAgeText(ms));
+        ageMs.insert(QLatin1String(name), ms < 0 ? QJsonValue() : QJsonValue(double(ms)));
+    }
+    live.insert(QStringLiteral("alter"), ageText);
+    live.insert(QStringLiteral("alterMs"), ageMs);
     live.insert(QStringLiteral("skala"), state.lowVoltage() ? QStringLiteral("3,3 V") : QString());
 
     const Recorder* r = recorder();
@@ -188,11 +217,19 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
                                                      {QStringLiteral("xtitel"), ax.captionX},
                                                      {QStringLiteral("ytitel"), ax.captionY}});
     QJsonArray values;
+    // The curves with the names the window's channel list gives them, in the window's colours.
+    const CurveColors colours = m_colors ? m_colors() : CurveColors{};
+    QJsonArray curves;
     switch (m_kind) {
     case Kind::Yt: {
         const int ch = m_yt->channel();
         const bool red = YtDrawsRed(ch), high = YtDrawsHighlight(ch);
-        rec.insert(QStringLiteral("titel"), QStringLiteral("TY-Schreiber: ") + YtChannelItems().value(ch));
+        const QStringList channels = YtChannelItems();
+        rec.insert(QStringLiteral("titel"), QStringLiteral("TY-Schreiber: ") + channels.value(ch));
+        if (red)
+            curves.append(curve(ch == ChAB ? channels.value(ChA) : channels.value(ch), colours.red, 1));
+        if (high)
+            curves.append(curve(channels.value(ChB), colours.highlight, 2));
         for (int i = first; i < last; ++i) {
             const YtRecorder::YTSample& s = m_yt->samples()[i];
             values.append(QJsonArray{s.Time / 1000.0, red ? QJsonValue(rounded(YtChannelVolts(ch, s.A, s.B, rvd))) : QJsonValue(),
@@ -204,6 +241,8 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
         const QStringList q = XyQuantityItems();
         rec.insert(QStringLiteral("titel"), QStringLiteral("XY-Schreiber: ") + q.value(m_xy->quantityY())
                                                  + QStringLiteral(" über ") + q.value(m_xy->quantityX()));
+        curves.append(curve(q.value(m_xy->quantityY()) + QStringLiteral(" über ") + q.value(m_xy->quantityX()),
+                            colours.red, 1));
         for (int i = first; i < last; ++i) {
             const XyRecorder::XYPoint& p = m_xy->points()[i];
             values.append(QJsonArray{rounded(p.X / rvd), rounded(p.Y / rvd)});
@@ -212,6 +251,7 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
     }
     case Kind::Bit:
         rec.insert(QStringLiteral("titel"), QStringLiteral("Bit-Schreiber"));
+        curves.append(curve(QStringLiteral("Eingänge"), colours.red, 1));
         for (int i = first; i < last; ++i) {
             const BitRecorder::DDSample& s = m_bit->samples()[i];
             values.append(QJsonArray{s.Time / 1000.0, int(s.Inputs)});
@@ -220,6 +260,7 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
     case Kind::None: break;
     }
     rec.insert(QStringLiteral("werte"), values);
+    rec.insert(QStringLiteral("kurven"), curves);
     // Where the device was lost: from which sample on the values are simulated, and the moment
     // of the loss on the recording's clock (s).
     QJsonArray lost;

@@ -31,7 +31,16 @@ public:
         QString captionX, captionY;
     };
 
+    // The colours of the window's curves as "#rrggbb": the red one and the highlighted one (B).
+    struct CurveColors {
+        QString red = QStringLiteral("#ff0000");
+        QString highlight = QStringLiteral("#308cc6");
+    };
+
     ClassViewSource(YtRecorder* yt, XyRecorder* xy, BitRecorder* bit, QObject* parent = nullptr);
+
+    // The window's curve colours; without, the defaults above.
+    void setCurveColors(std::function<CurveColors()> colors) { m_colors = std::move(colors); }
 
     // The window's axes of a recorder's chart; where it gives none (the chart is not made yet),
     // the axes follow the recorder's settings.
@@ -41,6 +50,9 @@ public:
     const Recorder* recorder() const;
 
     // The page's poll: live values and the recording's samples after the first `from` of `series`.
+    // Each live value comes with its age as the projector view labels it (ValueAgeText): "alter"
+    // holds the labels (empty while live, "—" if never read), "alterMs" the milliseconds since the
+    // read (null if never read); "zustand" is the projector's state word, "modus" the state.
     QByteArray stateJson(const QString& series, int from) const;
     // The data of the shown recording as a file to download: the runs' CSV for a German
     // spreadsheet (Y-t, bit) or the export text (X-Y); its name ("TY.csv", "XY.txt") and type.
@@ -64,6 +76,7 @@ private:
     Kind m_kind = Kind::None;
     int m_recording = 0;  // counts the stores begun (starts, triggers fired), for the series id
     std::function<std::optional<Axes>(Kind)> m_axes;
+    std::function<CurveColors()> m_colors;
 };
 
 // A live voltage as the page shows it: two decimals with a decimal comma ("2,35"); empty before

@@ -6,6 +6,13 @@
 #include "diagramm.h"
 #include "recorderframe.h"
 
+// The colour of a recording's curve: red, or the system's selection highlight colour.
+inline QColor RecorderLineColor(RecorderChart::LineColor color)
+{
+    return color == RecorderChart::LineColor::Red ? QColor(255, 0, 0)
+                                                  : QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+
 // The recorders' chart operations on a TDiagramm of the window.
 class DiagrammChart final : public RecorderChart {
 public:
@@ -17,9 +24,7 @@ public:
     void DrawMarker(double x, double y) override { m_chart->DrawMarker(x, y); }
     void setLineColor(LineColor color) override
     {
-        // Red, or the system's selection highlight colour.
-        m_lineColor = color == LineColor::Red ? QColor(255, 0, 0)
-                                              : QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        m_lineColor = RecorderLineColor(color);
         m_chart->setColorLine(m_simulated ? SimulatedShade(m_lineColor, m_chart->Color()) : m_lineColor);
     }
     void setSimulatedLook(bool on) override

@@ -7,10 +7,19 @@
 #include <QtTest>
 #include "classview.h"
 #include "classviewwindow.h"
+#include "diagrammchart.h"
+#include "httpclient.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTabWidget>
 #include "connectionindicator.h"
 #include "interfacelink.h"
 #include "lbrovant1.h"
 #include "projectorview.h"
+#include "recordertables.h"
+#include "ytpage.h"
+#include "ytrecorder.h"
 
 namespace {
 bool isDark(const QImage& image, int x, int y)
@@ -74,6 +83,7 @@ private slots:
     void windowClosedWithTheViewOn_data();
     void windowClosedWithTheViewOn();
     void qrCodeEncodesTheAddress();
+    void pageDrawsTheWindowsCurveColours();
 };
 
 void TstClassViewWindow::offAtStartAndUnchangedWhileUnused()
@@ -213,6 +223,33 @@ void TstClassViewWindow::qrCodeEncodesTheAddress()
     const QImage large = ClassViewQrImage("http://[2001:db8:1234:5678:9abc:def0:1234:5678]:8089/?k=0123456789abcdef0123456789abcdef", 1);
     QVERIFY(large.width() > small.width());
     QCOMPARE(ClassViewQrImage("x", 3).width() % 3, 0);
+}
+
+// The page's key and curves take the colours the window draws the recording in.
+void TstClassViewWindow::pageDrawsTheWindowsCurveColours()
+{
+    TForm1 w;
+    w.classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
+    QVERIFY(w.classView()->switchOn());
+    const auto off = qScopeGuard([&] { w.classView()->switchOff(); });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.PageControl1->setCurrentWidget(w.ytPage);  // its chart is made when first shown
+    QVERIFY(w.ytPage->ytDiagram);
+    YtRecorder* yt = w.ytPage->ytRecorder();
+    yt->setChannel(ChAB);
+    yt->Click();
+    yt->timer()->stop();
+    yt->Tick();
+    yt->Click();
+    const HttpAnswer a = HttpGet(w.classView()->port(), "/werte?k=" + w.classView()->key());
+    QCOMPARE(a.status, 200);
+    const QJsonArray curves = QJsonDocument::fromJson(a.body).object().value("aufnahme").toObject().value("kurven").toArray();
+    QCOMPARE(curves.size(), 2);
+    QCOMPARE(curves[0].toObject().value("name").toString(), QString("A-Eingang"));
+    QCOMPARE(curves[0].toObject().value("farbe").toString(), RecorderLineColor(RecorderChart::LineColor::Red).name());
+    QCOMPARE(curves[1].toObject().value("name").toString(), QString("B-Eingang"));
+    QCOMPARE(curves[1].toObject().value("farbe").toString(), RecorderLineColor(RecorderChart::LineColor::Highlight).name());
 }
 
 QTEST_MAIN(TstClassViewWindow)

@@ -236,7 +236,7 @@ void TstProjector::freshnessRule()
     s.measurementsStopped = stopped;
     s.recordingOrProgram = recording;
     QCOMPARE(bool(PolledValues(s) & value), viewReads);
-    QCOMPARE(ProjectorAgeText(ageMs), shown);
+    QCOMPARE(ValueAgeText(ageMs), shown);
 }
 
 // What the view shows carries the age of each value, from the link's reads.
@@ -355,7 +355,7 @@ void TstProjector::simulatedValuesAreUnmistakable()
     const int solidInk = pixelsOf(solid, ls.voltRow[0], stateColour);
     QVERIFY2(hollowInk < solidInk * 0.6, qPrintable(QStringLiteral("%1 of %2").arg(hollowInk).arg(solidInk)));
     // The word: "SIMULIERT" or "Verbindung verloren", its capitals at least a third of a digit.
-    QCOMPARE(ProjectorStateText(simulated.mode),
+    QCOMPARE(ValueStateText(simulated.mode),
              mode == int(ConnectionState::Mode::Simulation) ? QString("SIMULIERT") : QString("Verbindung verloren"));
     const QFontMetrics vf(ls.voltFont);
     const int digitLeft = ls.voltOrigin[0].x() + vf.horizontalAdvance(QStringLiteral("A  "));

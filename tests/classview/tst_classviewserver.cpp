@@ -13,6 +13,7 @@
 #include "keptruns.h"
 #include "latestreads.h"
 #include "recordertables.h"
+#include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
 #include "ytrecorder.h"
@@ -47,6 +48,13 @@ QJsonObject json(const HttpAnswer& a)
 {
     return QJsonDocument::fromJson(a.body).object();
 }
+
+uint32_t g_tick = 0;
+uint32_t fixedTick()
+{
+    return g_tick;
+}
+
 }  // namespace
 
 class TstClassViewServer : public QObject {
@@ -66,6 +74,10 @@ private slots:
     void newRecordingOrChannelSendsAllAgain();
     void triggeredRecordingShowsItsMoment();
     void liveValuesAsTheWindowShowsThem();
+    void liveValuesCarryTheirAge_data();
+    void liveValuesCarryTheirAge();
+    void curvesHaveTheWindowsNamesAndColours_data();
+    void curvesHaveTheWindowsNamesAndColours();
     void downloadAfterTheRecording();
     void switchedOffNothingAnswers();
 
@@ -98,6 +110,8 @@ void TstClassViewServer::startServer(const ClassViewLimits& limits)
 
 void TstClassViewServer::cleanup()
 {
+    SetTickSource(nullptr);
+    ConnectionState::instance().resetForTest();
     m_server.reset();
     m_source.reset();
     m_rec.reset();
@@ -391,7 +405,7 @@ void TstClassViewServer::liveValuesAsTheWindowShowsThem()
     QJsonObject d = json(HttpGet(m_port, "/werte?k=" + m_key));
     QVERIFY(d.value("a").isNull());  // nothing read yet
     QVERIFY(d.value("aufnahme").isNull());
-    QCOMPARE(d.value("zustand").toString(), QString("Simulation"));
+    QCOMPARE(d.value("zustand").toString(), QString("SIMULIERT"));
     LatestReads::instance().recordAnalog(1, 120);
     LatestReads::instance().recordAnalog(2, 255);
     LatestReads::instance().recordInputs(0xA5);
@@ -411,6 +425,113 @@ void TstClassViewServer::liveValuesAsTheWindowShowsThem()
     ConnectionState::instance().deviceLost();
     QCOMPARE(json(HttpGet(m_port, "/werte?k=" + m_key)).value("zustand").toString(), QString("Verbindung verloren"));
     ConnectionState::instance().resetForTest();
+}
+
+void TstClassViewServer::liveValuesCarryTheirAge_data()
+{
+    // As the projector view labels its values: the age of each value read that long ago (-1: never
+    // read), the connection state, and what the page is told to show beside the value ("" while
+    // live) and the state's word.
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("just read") << 40 << "simulation" << "" << "SIMULIERT";
+    QTest::newRow("a second old is still live") << 1000 << "hardware" << "" << "Hardware";
+    QTest::newRow("1,5 s: greyed") << 1500 << "hardware" << "vor 1 s" << "Hardware";
+    QTest::newRow("8 s after a recording") << 8000 << "simulation" << "vor 8 s" << "SIMULIERT";
+    QTest::newRow("8 min after the loss") << 480000 << "verloren" << "vor 8 min" << "Verbindung verloren";
+    QTest::newRow("two hours") << 7300000 << "hardware" << "vor 2 h" << "Hardware";
+    QTest::newRow("never read") << -1 << "hardware" << "—" << "Hardware";
+    QTest::newRow("never read, lost") << -1 << "verloren" << "—" << "Verbindung verloren";
+}
+
+// The live values carry their age: the page greys them with their age exactly as the projector
+// view does (the same rule), and says what the projector's state line says.
+void TstClassViewServer::liveValuesCarryTheirAge()
+{
+    QFETCH(int, ageMs);
+    QFETCH(QString, mode);
+    QFETCH(QString, label);
+    QFETCH(QString, word);
+    SetTickSource(fixedTick);
+    g_tick = 50000;
+    if (ageMs >= 0) {
+        LatestReads::instance().recordAnalog(1, 229);
+        LatestReads::instance().recordInputs(165);
+    }
+    // B is read now: live beside the old ones.
+    g_tick += uint32_t(std::max(ageMs, 0));
+    LatestReads::instance().recordAnalog(2, 25);
+    if (mode != "simulation")
+        ConnectionState::instance().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
+    if (mode == "verloren")
+        ConnectionState::instance().deviceLost();
+    const QJsonObject d = json(HttpGet(m_port, "/werte?k=" + m_key));
+    const QJsonObject ages = d.value("alter").toObject(), ms = d.value("alterMs").toObject();
+    QCOMPARE(ages.value("a").toString(), label);
+    QCOMPARE(ages.value("ein").toString(), label);
+    QCOMPARE(ages.value("b").toString(), QString());
+    QCOMPARE(ms.value("b").toDouble(), 0.0);
+    if (ageMs < 0) {
+        QVERIFY(ms.value("a").isNull());
+        QVERIFY(d.value("a").isNull());
+    } else {
+        QCOMPARE(ms.value("a").toDouble(), double(ageMs));
+        QCOMPARE(ms.value("ein").toDouble(), double(ageMs));
+        QCOMPARE(d.value("a").toString(), QString("4,49"));  // the value stays, greyed by its label
+    }
+    QCOMPARE(d.value("zustand").toString(), word);
+    QCOMPARE(d.value("modus").toString(), mode);
+}
+
+void TstClassViewServer::curvesHaveTheWindowsNamesAndColours_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("colours");
+    QTest::addColumn<QList<int>>("columns");
+    QTest::newRow("A") << int(ChA) << QStringList{"A-Eingang"} << QStringList{"#ff0000"} << QList<int>{1};
+    QTest::newRow("B") << int(ChB) << QStringList{"B-Eingang"} << QStringList{"#123456"} << QList<int>{2};
+    QTest::newRow("A und B") << int(ChAB) << QStringList{"A-Eingang", "B-Eingang"} << QStringList{"#ff0000", "#123456"}
+                             << QList<int>{1, 2};
+    QTest::newRow("A-B") << int(ChAminusB) << QStringList{"(A-B)-Eingang"} << QStringList{"#ff0000"} << QList<int>{1};
+}
+
+// Each curve of the page's chart comes with its name in the window's channel list and the colour
+// the window draws it in, for the page's key.
+void TstClassViewServer::curvesHaveTheWindowsNamesAndColours()
+{
+    QFETCH(int, channel);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, colours);
+    QFETCH(QList<int>, columns);
+    m_source->setCurveColors([] { return ClassViewSource::CurveColors{QStringLiteral("#ff0000"), QStringLiteral("#123456")}; });
+    YtRecorder& yt = m_rec->yt;
+    yt.setChannel(channel);
+    yt.Click();
+    yt.timer()->stop();
+    yt.Tick();
+    const QJsonObject rec = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
+    const QJsonArray curves = rec.value("kurven").toArray();
+    QCOMPARE(curves.size(), names.size());
+    for (int i = 0; i < curves.size(); ++i) {
+        const QJsonObject c = curves[i].toObject();
+        QCOMPARE(c.value("name").toString(), names[i]);
+        QCOMPARE(c.value("farbe").toString(), colours[i]);
+        QCOMPARE(c.value("spalte").toInt(), columns[i]);
+        // The column holds the curve's values.
+        QVERIFY(!rec.value("werte").toArray()[0].toArray()[columns[i]].isNull());
+    }
+    // The other recorders' single curve is named as their title says.
+    yt.Click();
+    m_rec->xy.setQuantityX(0);
+    m_rec->xy.setQuantityY(1);
+    m_rec->xy.Click();
+    m_rec->xy.timer()->stop();
+    const QJsonObject xy = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
+    QCOMPARE(xy.value("kurven").toArray()[0].toObject().value("name").toString(), QString("B-Eingang über A-Eingang"));
+    m_rec->xy.Click();
 }
 
 void TstClassViewServer::downloadAfterTheRecording()

@@ -6,6 +6,7 @@
   const el = (id) => document.getElementById(id);
   const PERIOD_MS = 180;       // a poll at least five times a second
   const TIMEOUT_MS = 1500;     // no answer by then: the view has ended (or the network is gone)
+  const TRIGGER_COLOUR = '#c85a00';  // the window's trigger line and its label "Auslöser"
   let series = '';
   let samples = [];
   let rec = null;
@@ -34,20 +35,60 @@
     el(id + 'wert').textContent = value === null ? '–' : String(value);
   }
 
+  // A value no longer live is greyed with its age, as the program labels it ("vor 8 s"; "—" if
+  // it was never read); the label is empty while the value is live.
+  function showAge(box, id, age) {
+    const label = age || '';
+    box.classList.toggle('alt', label !== '');
+    el(id + '-alter').textContent = label;
+  }
+
   function showLive(d) {
     el('a').textContent = (d.a === null ? '–' : d.a) + ' V';
     el('b').textContent = (d.b === null ? '–' : d.b) + ' V';
     showByte('ein', d.ein);
     showByte('aus', d.aus);
+    const age = d.alter || {};
+    showAge(el('wert-a'), 'a', age.a);
+    showAge(el('wert-b'), 'b', age.b);
+    showAge(el('reihe-ein'), 'ein', age.ein);
     const z = el('zustand');
     z.textContent = d.zustand + (d.skala ? ' · ' + d.skala : '');
-    z.classList.toggle('hardware', d.zustand === 'Hardware');
-    z.classList.toggle('verloren', d.zustand === 'Verbindung verloren');
+    z.classList.toggle('hardware', d.modus === 'hardware');
+    z.classList.toggle('verloren', d.modus === 'verloren');
+    // Values that are not measured look so, as in the projector view.
+    const values = document.querySelector('main');
+    values.classList.toggle('simuliert', d.modus === 'simulation');
+    values.classList.toggle('verloren', d.modus === 'verloren');
+  }
+
+  // The key: each curve's name beside its colour.
+  function showKey(curves) {
+    const key = el('legende');
+    const now = JSON.stringify(curves || []);
+    if (key.dataset.kurven === now)
+      return;
+    key.dataset.kurven = now;
+    key.textContent = '';
+    for (const k of curves || []) {
+      const entry = document.createElement('span');
+      entry.className = 'eintrag';
+      const swatch = document.createElement('span');
+      swatch.className = 'farbe';
+      swatch.style.backgroundColor = k.farbe;
+      const name = document.createElement('span');
+      name.className = 'kurve';
+      name.textContent = k.name;
+      entry.appendChild(swatch);
+      entry.appendChild(name);
+      key.appendChild(entry);
+    }
   }
 
   function takeRecording(r) {
     if (!r) {
       rec = null;
+      showKey([]);
       return;
     }
     if (r.serie !== series) {
@@ -60,9 +101,12 @@
       samples = r.werte.slice();
     rec = r;
     el('titel').textContent = r.titel;
+    showKey(r.kurven);
+    // While it waits for the trigger there is no recording to count yet: the words of the
+    // program's own status then.
     const n = samples.length;
-    el('anzahl').textContent = (n === 1 ? '1 Messwert' : n + ' Messwerte')
-      + (r.wartet ? ' – wartet auf den Trigger' : r.laeuft ? ' – Aufnahme läuft' : '');
+    el('anzahl').textContent = r.wartet ? 'Warte auf Auslöser …'
+      : (n === 1 ? '1 Messwert' : n + ' Messwerte') + (r.laeuft ? ' – Aufnahme läuft' : '');
     const link = el('herunterladen');
     link.hidden = !r.daten;
     if (r.daten)
@@ -204,26 +248,29 @@
       g.setLineDash(simulated ? [6, 4] : []);
       g.beginPath(); g.moveTo(xs(x1), ys(y1)); g.lineTo(xs(x2), ys(y2)); g.stroke();
     };
+    const curves = rec.kurven || [];
+    const colour = curves.length > 0 ? curves[0].farbe : '#ff0000';
     if (rec.art === 'yt') {
-      for (let c = 2; c >= 1; --c) {
-        const colour = c === 1 ? '#ff0000' : '#1d5fa8';
+      // The first curve of the key on top.
+      for (let k = curves.length - 1; k >= 0; --k) {
+        const c = curves[k].spalte;
         for (let i = 1; i < samples.length; ++i) {
           const p = samples[i - 1], s = samples[i];
           if (p[c] !== null && s[c] !== null)
-            segment(i, p[0], p[c], s[0], s[c], colour);
+            segment(i, p[0], p[c], s[0], s[c], curves[k].farbe);
         }
       }
     } else if (rec.art === 'xy') {
       for (let i = 1; i < samples.length; ++i)
-        segment(i, samples[i - 1][0], samples[i - 1][1], samples[i][0], samples[i][1], '#ff0000');
+        segment(i, samples[i - 1][0], samples[i - 1][1], samples[i][0], samples[i][1], colour);
     } else if (rec.art === 'bit') {
       for (let i = 1; i < samples.length; ++i) {
         const p = samples[i - 1], s = samples[i];
         for (let n = 0; n < 8; ++n) {
           const yp = n + 0.5 * ((p[1] >> n) & 1), y = n + 0.5 * ((s[1] >> n) & 1);
-          segment(i, p[0], yp, s[0], yp, '#ff0000');
+          segment(i, p[0], yp, s[0], yp, colour);
           if (y !== yp)
-            segment(i, s[0], y, s[0], yp, '#ff0000');
+            segment(i, s[0], y, s[0], yp, colour);
         }
       }
     }
@@ -251,17 +298,20 @@
         g.fillText('Gerät verloren, ab hier simuliert', rightHalf ? x - 4 : x + 4, top + 2);
       }
     }
-    // The trigger moment, where the window shows it.
+    // The trigger moment, where the window shows it, in its words and colour.
     if (rec.trigger !== null && rec.trigger !== undefined && rec.art !== 'xy') {
       const x = xs(rec.trigger);
-      g.strokeStyle = '#007a00';
+      g.strokeStyle = TRIGGER_COLOUR;
+      g.lineWidth = 1.5;
       g.setLineDash([4, 3]);
       g.beginPath(); g.moveTo(x, top); g.lineTo(x, top + ph); g.stroke();
       g.setLineDash([]);
-      g.fillStyle = '#007a00';
-      g.textAlign = 'left';
+      g.fillStyle = TRIGGER_COLOUR;
+      const text = 'Auslöser';
+      const rightHalf = x + 4 + g.measureText(text).width > left + pw;
+      g.textAlign = rightHalf ? 'right' : 'left';
       g.textBaseline = 'bottom';
-      g.fillText('Trigger', x + 4, top + ph - 2);
+      g.fillText(text, rightHalf ? x - 4 : x + 4, top + ph - 2);
     }
     g.restore();
   }
