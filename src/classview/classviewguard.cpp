@@ -1,17 +1,22 @@
 #include "classviewguard.h"
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace {
 // Refused connections that wait for their answer at once; beyond this a new one is cut at once.
 constexpr int kMaxRefusedWaiting = 64;
 constexpr int kSweepMs = 250;
+// The first bytes of a header line kept to look at its field: a name and a length fit.
+constexpr int kLineStart = 64;
 
 QByteArray statusLine(int status)
 {
     switch (status) {
+    case 403: return QByteArrayLiteral("HTTP/1.1 403 Forbidden\r\n");
     case 413: return QByteArrayLiteral("HTTP/1.1 413 Content Too Large\r\n");
     case 414: return QByteArrayLiteral("HTTP/1.1 414 URI Too Long\r\n");
+    case 429: return QByteArrayLiteral("HTTP/1.1 429 Too Many Requests\r\n");
     case 431: return QByteArrayLiteral("HTTP/1.1 431 Request Header Fields Too Large\r\n");
     default: break;
     }
@@ -114,36 +119,146 @@ void ClassViewGuard::scan(QTcpSocket* socket)
         socket->readAll();  // drained until it is closed
         return;
     }
+    // A refusal waits until the requests before the refused one have their answers, so that the
+    // answers keep their order; the bytes after it only count towards the waiting ones.
+    if (c.deferred != 0 && c.requestEnds.isEmpty())
+        return refuse(socket, c.deferred);
     // A handed-over connection's bytes stay for QtHttpServer to read; the others are consumed.
+    // QtHttpServer reads one request at a time and leaves the requests after it (sent at once)
+    // in the socket for its next turn: those were counted already.
     const qint64 n = socket->bytesAvailable();
-    const QByteArray bytes = c.handedOver ? socket->peek(n) : socket->read(n);
+    QByteArray bytes;
+    if (c.handedOver) {
+        bytes = socket->peek(n);
+        bytes.remove(0, std::clamp<qint64>(c.unread, 0, n));
+        c.unread = n;
+    } else {
+        bytes = socket->read(n);
+    }
     for (const char ch : bytes) {
+        if (++c.scanned - c.answered > m_limits.maxWaiting)
+            return refuse(socket, 429);
+        if (c.deferred != 0)
+            continue;
         switch (c.phase) {
         case Phase::Line:
             if (++c.lineBytes > m_limits.maxRequestLine)
-                return refuse(socket, 414);
+                return refuseInTurn(socket, c, 414);
             if (ch == '\n')
                 c.phase = Phase::Headers;
             break;
         case Phase::Headers:
             if (++c.headerBytes > m_limits.maxHeaders)
-                return refuse(socket, 431);
+                return refuseInTurn(socket, c, 431);
             if (ch == '\n') {
-                if (c.currentLine == 0)
-                    c.phase = Phase::Body;  // the empty line ends the head
+                if (c.currentLine == 0) {  // the empty line ends the head
+                    if (!headEnded(socket, c))
+                        return;
+                } else {
+                    headerField(c);
+                }
                 c.currentLine = 0;
+                c.lineStart.clear();
             } else if (ch != '\r') {
-                ++c.currentLine;
+                if (++c.currentLine <= kLineStart)
+                    c.lineStart += ch;
             }
             break;
         case Phase::Body:
             if (++c.bodyBytes > m_limits.maxBody)
-                return refuse(socket, 413);
+                return refuseInTurn(socket, c, 413);
+            if (c.bodyBytes == c.contentLength)
+                requestEnded(c);
             break;
         }
     }
-    if (c.refusal != 0 && c.phase == Phase::Body)
+}
+
+void ClassViewGuard::followServer()
+{
+    // Connected after QtHttpServer's own handler of new connections, which connects its reading
+    // slot; a slot connected now to a socket runs after that one.
+    connect(this, &QTcpServer::newConnection, this, [this] {
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+            if (!it->handedOver || it->followed)
+                continue;
+            it->followed = true;
+            QTcpSocket* socket = it.key();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serverRead(socket); });
+        }
+    });
+}
+
+void ClassViewGuard::serverRead(QTcpSocket* socket)
+{
+    // What QtHttpServer left in the socket has been counted.
+    const auto it = m_connections.find(socket);
+    if (it != m_connections.end())
+        it->unread = socket->bytesAvailable();
+}
+
+void ClassViewGuard::headerField(Connection& c)
+{
+    // Only the fields that tell where the request ends, and an upgrade.
+    const int colon = int(c.lineStart.indexOf(':'));
+    if (colon <= 0)
+        return;
+    const QByteArray name = c.lineStart.left(colon).trimmed().toLower();
+    const QByteArray value = c.lineStart.mid(colon + 1).trimmed();
+    if (name == "content-length") {
+        bool ok = false;
+        const qint64 length = value.toLongLong(&ok);
+        // A length cut off here, not a number, or a second one that differs: read as a body
+        // without a length, bounded by maxBody all the same.
+        const bool valid = ok && length >= 0 && c.currentLine <= kLineStart
+                           && (c.contentLength == 0 || c.contentLength == length);
+        c.contentLength = valid ? std::max(c.contentLength, length) : -1;
+    } else if (name == "transfer-encoding") {
+        c.contentLength = -1;
+    } else if (name == "upgrade") {
+        c.upgrade = true;
+    }
+}
+
+bool ClassViewGuard::headEnded(QTcpSocket* socket, Connection& c)
+{
+    if (c.refusal != 0) {
         refuse(socket, c.refusal);
+        return false;
+    }
+    if (c.upgrade) {
+        refuseInTurn(socket, c, 403);
+        return false;
+    }
+    if (c.contentLength > m_limits.maxBody) {
+        refuseInTurn(socket, c, 413);
+        return false;
+    }
+    if (c.contentLength == 0)
+        requestEnded(c);
+    else
+        c.phase = Phase::Body;
+    return true;
+}
+
+void ClassViewGuard::requestEnded(Connection& c)
+{
+    c.requestEnds.append(c.scanned);
+    c.phase = Phase::Line;
+    c.lineBytes = c.headerBytes = c.bodyBytes = c.currentLine = 0;
+    c.lineStart.clear();
+    c.contentLength = 0;
+    c.upgrade = false;
+}
+
+void ClassViewGuard::refuseInTurn(QTcpSocket* socket, Connection& c, int status)
+{
+    if (c.requestEnds.isEmpty())
+        return refuse(socket, status);
+    // QtHttpServer answers the requests before this one first; the guard's next look at the
+    // socket after the last of them refuses (QtHttpServer goes on to the next request through
+    // a new readyRead, which reaches the guard first).
+    c.deferred = status;
 }
 
 void ClassViewGuard::refuse(QTcpSocket* socket, int status)
@@ -163,9 +278,15 @@ void ClassViewGuard::requestCompleted(QTcpSocket* socket)
     const auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
-    it->since = m_clock.elapsed();
-    it->phase = Phase::Line;
-    it->lineBytes = it->headerBytes = it->bodyBytes = it->currentLine = 0;
+    Connection& c = *it;
+    c.since = m_clock.elapsed();
+    if (!c.requestEnds.isEmpty()) {
+        c.answered = c.requestEnds.takeFirst();
+    } else if (c.phase == Phase::Body && c.contentLength < 0) {
+        // A body without a length ends where the server found its end.
+        requestEnded(c);
+        c.answered = c.requestEnds.takeFirst();
+    }
 }
 
 void ClassViewGuard::forget(QObject* socket)
@@ -203,6 +324,10 @@ void ClassViewGuard::sweep()
             continue;
         }
         const qint64 age = now - c.since;
+        if (!c.refused && c.deferred != 0 && c.requestEnds.isEmpty()) {
+            refuse(socket, c.deferred);  // in case no read came after the last answer
+            continue;
+        }
         if (c.refused) {
             if (age >= m_limits.refusalLingerMs) {
                 if (socket->bytesToWrite() > 0)

@@ -56,6 +56,7 @@ quint16 ClassViewServer::listenOn(const QHostAddress& address, quint16 firstPort
         if (m_guard->listen(address, quint16(p))) {
             m_port = m_guard->serverPort();
             bind(m_guard);  // QtHttpServer takes the connections the guard lets through
+            m_guard->followServer();
             return m_port;
         }
     }

@@ -55,6 +55,12 @@ uint32_t fixedTick()
     return g_tick;
 }
 
+// The messages the server logs while a test runs.
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    g_logged << QString::fromLatin1(context.category ? context.category : "") + QLatin1String(": ") + text;
+}
 }  // namespace
 
 class TstClassViewServer : public QObject {
@@ -65,6 +71,10 @@ private slots:
 
     void refusals_data();
     void refusals();
+    void upgradeGetsOneRefusalAndNoLogLine_data();
+    void upgradeGetsOneRefusalAndNoLogLine();
+    void pipelinedRequestsAreCountedEach_data();
+    void pipelinedRequestsAreCountedEach();
     void everyAnswerCarriesTheSafetyHeaders();
     void keyIsNewAndLongEachTime();
     void sixtyFirstDeviceGets503();
@@ -144,11 +154,6 @@ void TstClassViewServer::refusals_data()
     for (int i = 0; i < 700; ++i)
         many += "X-H" + QByteArray::number(i) + ": 01234567890123456789\r\n";
     QTest::newRow("many short headers") << "GET /?k=@KEY@" + host + many + "\r\n" << 431;
-    // No WebSocket is ever accepted: the request is answered as a plain GET.
-    QTest::newRow("WebSocket upgrade") << "GET /?k=@KEY@" + host
-                                              + "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
-                                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"
-                                       << 200;
     QTest::newRow("large body") << "POST /?k=@KEY@" + host + "Content-Length: 20000\r\n\r\n" + QByteArray(20000, 'c')
                                 << 413;
 }
@@ -170,10 +175,131 @@ void TstClassViewServer::refusals()
         QVERIFY2(a.body.isEmpty(), a.body.constData());  // without detail
     if (status == 405)
         QCOMPARE(a.header("Allow"), QByteArray("GET"));
-    if (status == 413 || status == 414 || status == 431)
+    if (status == 413 || status == 414 || status == 431 || status == 429)
         QVERIFY(client.waitClosed(3000));  // and the connection is taken away
     if (status == 200)
         QVERIFY(a.body.contains("/klasse.js?k=" + m_key));
+}
+
+void TstClassViewServer::upgradeGetsOneRefusalAndNoLogLine_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    const QByteArray ws = "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    QTest::newRow("WebSocket with the key") << "GET /?k=@KEY@ HTTP/1.1\r\nHost: 127.0.0.1\r\n" + ws;
+    QTest::newRow("WebSocket without a key") << "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + ws;
+    QTest::newRow("WebSocket to the values") << "GET /werte?k=@KEY@ HTTP/1.1\r\nHost: 127.0.0.1\r\n" + ws;
+    QTest::newRow("upgrade in lower case, header first")
+        << QByteArray("GET /?k=@KEY@ HTTP/1.1\r\nupgrade: WebSocket\r\nconnection: upgrade\r\nHost: x\r\n\r\n");
+    QTest::newRow("HTTP/2 upgrade") << QByteArray("GET /?k=@KEY@ HTTP/1.1\r\nHost: x\r\nConnection: Upgrade, HTTP2-Settings\r\n"
+                                                  "Upgrade: h2c\r\nHTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n");
+    QTest::newRow("after a plain request on the same connection")
+        << "GET /werte?k=@KEY@ HTTP/1.1\r\nHost: x\r\n\r\n@PAUSE@GET /?k=@KEY@ HTTP/1.1\r\nHost: x\r\n" + ws;
+}
+
+// A request to switch protocols gets exactly one answer, a refusal, and the connection ends; the
+// server writes nothing to the log (standard error) for it.
+void TstClassViewServer::upgradeGetsOneRefusalAndNoLogLine()
+{
+    QFETCH(QByteArray, request);
+    request.replace("@KEY@", m_key);
+    g_logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepMessage);
+    const auto restore = qScopeGuard([before] { qInstallMessageHandler(before); });
+    HttpClient client(m_port);
+    QVERIFY(client.connected());
+    const int pause = int(request.indexOf("@PAUSE@"));
+    if (pause >= 0) {
+        client.send(request.left(pause));
+        QCOMPARE(client.answer().status, 200);
+        request.remove(0, pause + 7);
+    }
+    client.send(request);
+    const HttpAnswer a = client.answer();
+    QCOMPARE(a.status, 403);
+    QVERIFY(a.body.isEmpty());
+    QCOMPARE(a.header("Cache-Control"), QByteArray("no-store"));
+    QVERIFY(client.waitClosed(3000));
+    // Nothing after the one answer.
+    const HttpAnswer more = client.answer(200);
+    QCOMPARE(more.status, 0);
+    QVERIFY2(g_logged.isEmpty(), qPrintable(g_logged.join(QLatin1Char('\n'))));
+    // The server goes on answering others.
+    QCOMPARE(HttpGet(m_port, "/werte?k=" + m_key).status, 200);
+}
+
+void TstClassViewServer::pipelinedRequestsAreCountedEach_data()
+{
+    QTest::addColumn<QByteArray>("requests");  // all sent in one write
+    QTest::addColumn<QList<int>>("statuses");  // the answers, in order
+    QTest::addColumn<int>("maxWaiting");       // the limit on requests waiting for answers (0: default)
+    const auto gets = [](int n, const QByteArray& key) {
+        QByteArray r;
+        // A poll and an unknown path by turns, so that the answers' order shows.
+        for (int i = 0; i < n; ++i)
+            r += (i % 2 == 0 ? "GET /werte?k=" : "GET /nichts?k=") + key + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        return r;
+    };
+    const auto statuses = [](int n) {
+        QList<int> s;
+        for (int i = 0; i < n; ++i)
+            s << (i % 2 == 0 ? 200 : 404);
+        return s;
+    };
+    QTest::newRow("40 GETs") << gets(40, "@KEY@") << statuses(40) << 0;
+    QTest::newRow("60 GETs (over 4 KB)") << gets(60, "@KEY@") << statuses(60) << 0;
+    QTest::newRow("200 GETs (15 KB)") << gets(200, "@KEY@") << statuses(200) << 0;
+    // Two bodies of 3000 bytes: each within the 4-KB limit, together over it.
+    const QByteArray post = "POST /werte?k=@KEY@ HTTP/1.1\r\nHost: x\r\nContent-Length: 3000\r\n\r\n" + QByteArray(3000, 'p');
+    QTest::newRow("two bodies of 3000 bytes and a GET") << post + post + gets(1, "@KEY@") << QList<int>{405, 405, 200} << 0;
+    // A body that holds a request line is no request of its own.
+    const QByteArray inner = "GET /nichts HTTP/1.1\r\n\r\n";
+    QTest::newRow("a request line inside a body")
+        << "POST /werte?k=@KEY@ HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(inner.size()) + "\r\n\r\n"
+               + inner + gets(2, "@KEY@")
+        << QList<int>{405, 200, 404} << 0;
+    QTest::newRow("one body over the limit after a GET")
+        << gets(1, "@KEY@") + "POST /werte?k=@KEY@ HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'p')
+        << QList<int>{200, 413} << 0;
+    // A flood that the server has not answered yet is refused once it is over the limit.
+    QTest::newRow("flood over the waiting limit") << gets(60, "@KEY@") << QList<int>{429} << 2000;
+}
+
+// Requests sent at once on one connection (pipelining) are answered one by one; the limits on a
+// request's size count each request, and a bound on what waits for its answers stops a flood.
+void TstClassViewServer::pipelinedRequestsAreCountedEach()
+{
+    QFETCH(QByteArray, requests);
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, maxWaiting);
+    if (maxWaiting > 0) {
+        ClassViewLimits limits;
+        limits.maxWaiting = maxWaiting;
+        startServer(limits);
+    }
+    requests.replace("@KEY@", m_key);
+    HttpClient client(m_port);
+    QVERIFY(client.connected());
+    client.send(requests);
+    QList<int> got;
+    for (int i = 0; i < statuses.size(); ++i) {
+        const HttpAnswer a = client.answer();
+        if (a.status == 0)
+            break;
+        got << a.status;
+        if (a.status == 200)
+            QCOMPARE(json(a).value("aus").toInt(), 0);  // a poll's answer, whole
+    }
+    QCOMPARE(got, statuses);
+    if (statuses.last() >= 413) {
+        QVERIFY(client.waitClosed(3000));
+    } else {
+        // The connection stays open for more, and nothing else came.
+        QCOMPARE(client.answer(100).status, 0);
+        QVERIFY(client.connected());
+        client.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(client.answer().status, 200);
+    }
 }
 
 void TstClassViewServer::everyAnswerCarriesTheSafetyHeaders()
