@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
 #include "chartoverlay.h"
 #include "interfacelink.h"
 #include "measurementexport.h"
@@ -79,6 +80,7 @@ private slots:
     void pictureUnchangedUntilEarlierRunsShown();
     void legendPicksTheReadoutsRun();
     void saveAndOpenThroughThePanel();
+    void openingAPipeDoesNotWait();
     void panelSetsTheTrigger();
 };
 
@@ -211,6 +213,19 @@ void TstRunsView::saveAndOpenThroughThePanel()
     rt->openButton()->click();
     QCOMPARE(p.status.last(), QString(" 1 Messungen geöffnet: Ladung.csv – Spalte „Ladung in mC“ übersprungen"));
     QCOMPARE(runs->runs().last().name, QString("Kondensator"));
+}
+
+// "Messungen öffnen …" on a named pipe: opening one waits for a writer, so it is refused before.
+void TstRunsView::openingAPipeDoesNotWait()
+{
+    QTemporaryDir dir;
+    Page p;
+    p.record(10, 30);
+    p.chosenFile = dir.filePath("Messungen.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(p.chosenFile).constData(), 0600), 0);
+    p.page->runsAndTrigger()->openButton()->click();
+    QCOMPARE(p.status.last(), QString(" Messungen.csv nicht geöffnet: das ist keine gewöhnliche Datei"));
+    QCOMPARE(p.page->keptRuns()->runs().size(), 1);
 }
 
 void TstRunsView::panelSetsTheTrigger()
