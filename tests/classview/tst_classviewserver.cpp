@@ -75,6 +75,8 @@ private slots:
     void upgradeGetsOneRefusalAndNoLogLine();
     void pipelinedRequestsAreCountedEach_data();
     void pipelinedRequestsAreCountedEach();
+    void limitsHoldForRequestsSentInPieces_data();
+    void limitsHoldForRequestsSentInPieces();
     void everyAnswerCarriesTheSafetyHeaders();
     void keyIsNewAndLongEachTime();
     void sixtyFirstDeviceGets503();
@@ -300,6 +302,34 @@ void TstClassViewServer::pipelinedRequestsAreCountedEach()
         client.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
         QCOMPARE(client.answer().status, 200);
     }
+}
+
+void TstClassViewServer::limitsHoldForRequestsSentInPieces_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    const QByteArray host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QTest::newRow("page") << "GET /?k=@KEY@&x=" + QByteArray(3000, 'a') + host + "\r\n" << 200;
+    QTest::newRow("long request line") << "GET /?k=@KEY@&x=" + QByteArray(9000, 'a') + host + "\r\n" << 414;
+    QTest::newRow("long header") << "GET /?k=@KEY@" + host + "X-Long: " + QByteArray(17000, 'b') + "\r\n\r\n" << 431;
+    QTest::newRow("body without a length") << "POST /?k=@KEY@" + host + "Transfer-Encoding: chunked\r\n\r\n"
+                                                  + QByteArray(5000, 'c') << 413;
+}
+
+// QtHttpServer reads a request that comes in pieces as it comes; the guard counts each byte
+// once all the same, so the limits hold.
+void TstClassViewServer::limitsHoldForRequestsSentInPieces()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    request.replace("@KEY@", m_key);
+    HttpClient client(m_port);
+    QVERIFY(client.connected());
+    for (int at = 0; at < request.size() && client.connected(); at += 250) {
+        client.send(request.mid(at, 250));
+        QTest::qWait(5);  // the server reads each piece by itself (the result is the same if not)
+    }
+    QCOMPARE(client.answer().status, status);
 }
 
 void TstClassViewServer::everyAnswerCarriesTheSafetyHeaders()
