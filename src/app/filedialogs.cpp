@@ -6,13 +6,16 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <cstdio>
+#include <memory>
 
 namespace {
 const QString kFolderKey = QStringLiteral("Programme/Ordner");
@@ -155,6 +158,14 @@ QFileDialog* MakeFileDialog(QWidget* parent, const QString& title, const QString
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setIconProvider(&icons);
     dialog->setProxyModel(new FileColumnsInProgramLocale(dialog));
+    // In the detailed list, size, type and date as wide as their entries and the name the rest:
+    // no column is cut (a type "CSV-Dokument" showed as "CSV…ent").
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     // Enter on a typed name closes the dialog with the name completer's list still open; the open
     // list would then hold the keyboard and mouse over the main window and keep every tooltip away.
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
@@ -164,4 +175,28 @@ QFileDialog* MakeFileDialog(QWidget* parent, const QString& title, const QString
         }
     });
     return dialog;
+}
+
+QString ChooseRunsFile(QWidget* parent, bool save, const QString& folder)
+{
+    // No save folder chosen: the recorders write to the working folder, and so start there.
+    const std::unique_ptr<QFileDialog> dialog(MakeFileDialog(
+        parent, save ? QStringLiteral("Messungen speichern") : QStringLiteral("Messungen öffnen"),
+        folder.isEmpty() ? QDir::currentPath() : folder));
+    dialog->setObjectName(save ? QStringLiteral("RunsSaveDialog") : QStringLiteral("RunsOpenDialog"));
+    if (save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(QStringLiteral("csv"));
+        dialog->setNameFilters({QStringLiteral("Messungen (*.csv)")});
+        dialog->selectFile(QStringLiteral("Messungen.csv"));
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilters({QStringLiteral("Messungen (*.csv)"), QStringLiteral("Exporte der Schreiber (*.txt)"),
+                                QStringLiteral("Alle Dateien (*)")});
+    }
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().constFirst();
 }

@@ -32,3 +32,7 @@ void RememberProgramFolder(const QString& filePath);
 // A dialog with Qt's own widgets (German with the loaded translation), the safe icons, sizes and
 // dates in the program's locale and `folder` as its start.
 QFileDialog* MakeFileDialog(QWidget* parent, const QString& title, const QString& folder);
+
+// "Messungen speichern …" (save) and "Messungen öffnen …": such a dialog starting in `folder`, for
+// the runs' CSV (and, to open, a recorder's export). The chosen path; empty when cancelled.
+QString ChooseRunsFile(QWidget* parent, bool save, const QString& folder);

@@ -30,6 +30,7 @@
 #include "diagramm.h"
 #include "diagrammchart.h"
 #include "connectionindicator.h"
+#include "filedialogs.h"
 #include "connectionstate.h"
 #include "interfacelink.h"
 #include "iologic.h"
@@ -174,6 +175,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     RecorderPage::Frame recorderFrame;
     recorderFrame.setStatus = [this](const QString& t) { SetStatus(t); };
     recorderFrame.noHardClick = [this] { ioPanel->NoHardClick(); };
+    recorderFrame.chooseRunsFile = [](QWidget* parent, bool save) { return ChooseRunsFile(parent, save, SaveFolder()); };
     recorderFrame.timer = YTtimer;
     ytPage = new YtPage(recorderFrame);
     recorderFrame.timer = xytimer;

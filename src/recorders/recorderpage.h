@@ -56,7 +56,8 @@ public:
         std::function<bool()> rightShiftHeld;              // default: RightShiftKey::held
         std::function<void(QWidget*)> chooseSaveFolder;    // default: ChooseSaveFolder
         // The file for "Messungen speichern …" (save) or "Messungen öffnen …"; empty: cancelled.
-        std::function<QString(QWidget*, bool save)> chooseRunsFile;  // default: a file dialog
+        // The window hands in the program's own dialog; default: the toolkit's plain one.
+        std::function<QString(QWidget*, bool save)> chooseRunsFile;
     };
 
     ~RecorderPage() override;

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QtTest>
 #include "filedialogs.h"
 #include "filesizelimit.h"
@@ -25,8 +27,10 @@
 #include "lbrovant1.h"
 #include "programfile.h"
 #include "programpage.h"
+#include "runsview.h"
 #include "startpage.h"
 #include "xypage.h"
+#include "ytpage.h"
 
 using Lines = QList<QByteArray>;
 
@@ -159,6 +163,7 @@ private slots:
     void dialogsIgnoreTheSharedLastFolder();
     void fileDialogs();
     void dialogListsInTheProgramLocale();
+    void runsDialogsAreTheProgramsOwn();
 
 private:
     QTemporaryDir m_dir;
@@ -932,6 +937,90 @@ void TstProgramPage::dialogListsInTheProgramLocale()
         QCOMPARE(list->data(name).toString(), QString("groesse.brv"));  // the other columns as they were
     }
     QLocale::setDefault(saved);
+}
+
+// "Messungen speichern …" and "Messungen öffnen …" on the window's recorders open the program's
+// own dialog (German sizes and dates, safe icons) in the recorders' save folder, not the
+// toolkit's plain one.
+void TstProgramPage::runsDialogsAreTheProgramsOwn()
+{
+    const QLocale saved;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);  // as main() does
+    const QString file = writeFile(m_dir, "Messungen alt.csv", QByteArray(1500, 'x'));
+    SetSaveFolder(m_dir.path());
+    struct Seen {
+        QString name, title, folder, typed, size, date;
+        QStringList filters;
+        bool own = false;
+        int cut = -1;  // columns narrower than their entries; -1: no detailed list
+    };
+    QList<Seen> seen;
+    int layoutTicks = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        QAbstractProxyModel* list = dialog->proxyModel();
+        auto* files = list ? qobject_cast<QFileSystemModel*>(list->sourceModel()) : nullptr;
+        Seen s;
+        s.own = files && dialog->testOption(QFileDialog::DontUseNativeDialog);
+        if (files) {
+            const QModelIndex name = list->mapFromSource(files->index(file));
+            s.size = list->data(name.siblingAtColumn(1)).toString();
+            if (s.size.isEmpty())
+                return;  // the list is still being read: the next tick looks again
+            s.date = list->data(name.siblingAtColumn(3)).toString();
+        }
+        // Each column of the detailed list as wide as its widest entry (once laid out).
+        if (auto* details = dialog->findChild<QTreeView*>("treeView")) {
+            s.cut = 0;
+            const QModelIndex root = details->rootIndex();
+            for (int column = 1; column <= 3; ++column) {
+                int widest = 0;
+                for (int row = 0; row < details->model()->rowCount(root); ++row)
+                    widest = std::max(widest, details->sizeHintForIndex(details->model()->index(row, column, root)).width());
+                s.cut += details->header()->sectionSize(column) < widest;
+            }
+            if (s.cut > 0 && ++layoutTicks < 200)
+                return;
+        }
+        s.name = dialog->objectName();
+        s.title = dialog->windowTitle();
+        s.folder = dialog->directory().absolutePath();
+        s.filters = dialog->nameFilters();
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            s.typed = edit->text();
+        seen << s;
+        layoutTicks = 0;
+        dialog->reject();
+    });
+    answer.start();
+    {
+        TForm1 w;
+        w.ytPage->ensureBuilt();
+        RunsAndTrigger* runs = w.ytPage->runsAndTrigger();
+        runs->openButton()->click();
+        runs->saveButton()->click();
+    }
+    SetSaveFolder(QString());
+    QLocale::setDefault(saved);
+    QCOMPARE(seen.size(), 2);
+    for (const Seen& s : seen) {
+        QVERIFY2(s.own, qPrintable(s.name));
+        QCOMPARE(s.cut, 0);
+        QCOMPARE(s.folder, m_dir.path());
+        QCOMPARE(s.size, german.formattedDataSize(1500));
+        QCOMPARE(s.date, german.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+    }
+    QCOMPARE(seen[0].name, QString("RunsOpenDialog"));
+    QCOMPARE(seen[0].title, QString("Messungen öffnen"));
+    QCOMPARE(seen[0].filters, (QStringList{"Messungen (*.csv)", "Exporte der Schreiber (*.txt)", "Alle Dateien (*)"}));
+    QCOMPARE(seen[1].name, QString("RunsSaveDialog"));
+    QCOMPARE(seen[1].title, QString("Messungen speichern"));
+    QCOMPARE(seen[1].typed, QString("Messungen.csv"));
 }
 
 // Every Qt program keeps its file dialogs' last folder in the shared QtProject.conf. Here another
