@@ -19,15 +19,21 @@
 
 namespace {
 
-// Apart from the recorders' red and highlight curves, the markers' orange and navy and the loss
-// mark's purple.
-const QColor kResultColors[] = {QColor(0, 140, 60), QColor(200, 0, 140), QColor(0, 130, 170), QColor(150, 90, 0)};
+// Apart from the recorders' red and highlight curves, the earlier runs' pale hues, the markers'
+// orange and navy and the loss mark's purple.
+const QColor kResultColors[] = {QColor(0, 140, 60), QColor(200, 0, 140), QColor(128, 128, 0), QColor(0, 0, 0)};
 const QColor kBoxFill(255, 255, 240);
 const QColor kRefusal(170, 0, 0);
 constexpr int kGap = 6;
 constexpr int kTangentHalf = 40;  // pixels either side of the point
 
 }  // namespace
+
+QColor ResultColor(int n)
+{
+    const int count = int(std::size(kResultColors));
+    return kResultColors[(n % count + count) % count];
+}
 
 EvaluationOverlay::EvaluationOverlay(TDiagramm* chart, ChartOverlay* readout, std::function<bool()> recording)
     : QWidget(chart), m_chart(chart), m_readout(readout), m_recording(std::move(recording))
@@ -154,7 +160,7 @@ void EvaluationOverlay::addResult(const EvaluationResult& result)
 {
     Shown s;
     s.result = result;
-    s.color = result.ok ? kResultColors[m_colorIndex++ % std::size(kResultColors)] : kRefusal;
+    s.color = result.ok ? ResultColor(m_colorIndex++) : kRefusal;
     s.box = makeBox(result, s.color);
     m_results.push_back(s);
     placeBoxes();

@@ -9,6 +9,9 @@ class QFrame;
 class ChartOverlay;
 class TDiagramm;
 
+// The colour of the n-th result shown (from 0, in turn); a refusal is drawn in dark red.
+QColor ResultColor(int n);
+
 // The evaluation of a recorder's chart: the menu "Auswertung" (statistics, slope, area, fitted
 // curves, copying), and the results over the chart. Each result is a box with its numbers, closable
 // on its own, and a drawing (the fitted curve, the tangent, the mean, the area) in a colour of its

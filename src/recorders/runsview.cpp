@@ -1,12 +1,15 @@
 #include "runsview.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,11 +25,32 @@ namespace {
 
 const QColor kTriggerColor(200, 90, 0);
 const QColor kTraceColor(70, 70, 70);
-const QColor kRunColors[10] = {QColor(31, 119, 180), QColor(44, 160, 44),  QColor(148, 103, 189), QColor(255, 127, 14),
-                               QColor(140, 86, 75),  QColor(227, 119, 194), QColor(23, 190, 207), QColor(188, 189, 34),
-                               QColor(127, 127, 127), QColor(0, 0, 0)};
+// The hues of the runs' A curves (orange, gold, lime, black) and B curves (teal, indigo, violet,
+// grey): away from the current recording's red (0°) and highlight blue (about 205°) and from the
+// fits' green, magenta, olive and black (pale where those are dark); within a run A and B differ.
+const QColor kRunColorsA[4] = {QColor(255, 140, 0), QColor(230, 180, 0), QColor(140, 190, 0), QColor(0, 0, 0)};
+const QColor kRunColorsB[4] = {QColor(0, 170, 140), QColor(80, 80, 200), QColor(160, 60, 200), QColor(150, 150, 150)};
 const QColor kStoreColor(255, 0, 0);  // the recorder's own red
 constexpr int kPad = 3;
+constexpr int kKeyGap = 4;  // between a key's line and its name, and between two keys
+
+// The channel's value drawn in red, named as the readout names it.
+QString RedCurveName(int channel)
+{
+    switch (channel) {
+    case ChAminusB: return QStringLiteral("A-B");
+    case ChBminusA: return QStringLiteral("B-A");
+    case ChAplusB: return QStringLiteral("A+B");
+    case ChAtimesB: return QStringLiteral("A*B");
+    default: return QStringLiteral("A");
+    }
+}
+
+// "1 Messung", "2 Messungen".
+QString RunsCount(int n)
+{
+    return n == 1 ? QStringLiteral("1 Messung") : QStringLiteral("%1 Messungen").arg(n);
+}
 
 bool watchesB(const TriggerSetting& t)
 {
@@ -61,14 +85,16 @@ protected:
 
 }  // namespace
 
-QColor RunColor(int id)
+QColor RunColor(int id, RunCurve curve)
 {
-    return kRunColors[((id - 1) % 10 + 10) % 10];
+    // Runs 1 to 4 pair the hues in order, runs 5 to 10 shift B's: every run a pair of its own.
+    const int k = ((id - 1) % KeptRuns::kMaxRuns + KeptRuns::kMaxRuns) % KeptRuns::kMaxRuns;
+    return curve == RunCurve::A ? kRunColorsA[k % 4] : kRunColorsB[(k + k / 4) % 4];
 }
 
-QColor PaleRunColor(int id, const QColor& background)
+QColor PaleRunColor(int id, const QColor& background, RunCurve curve)
 {
-    const QColor c = RunColor(id);
+    const QColor c = RunColor(id, curve);
     // Between the run's colour and the background: under the current recording, told apart.
     return QColor((c.red() * 3 + background.red() * 2) / 5, (c.green() * 3 + background.green() * 2) / 5,
                   (c.blue() * 3 + background.blue() * 2) / 5);
@@ -154,29 +180,63 @@ void TriggerOverlay::paintEvent(QPaintEvent*)
         }
         return;
     }
-    if (m_rec->triggerTimeMs() < 0 || m_rec->count() == 0)
+    const QRect label = labelRect();
+    if (label.isNull())
         return;
     const int x = m_chart->ToPixelX(m_rec->triggerTimeMs() / 1000.0);
-    if (x < plot.left() || x > plot.right() + 1)
-        return;
     p.setPen(QPen(kTriggerColor, 1.5, Qt::DashLine));
     p.drawLine(x, plot.top(), x, plot.top() + plot.height());
     p.setPen(kTriggerColor);
-    const QString label = QStringLiteral("Auslöser");
-    const int w = fm.horizontalAdvance(label);
+    p.drawText(QPoint(label.left(), label.top() + fm.ascent()), QStringLiteral("Auslöser"));
+}
+
+QRect TriggerOverlay::labelRect() const
+{
+    const QRect plot = m_chart->plotRect();
+    if (m_rec->waiting() || m_rec->triggerTimeMs() < 0 || m_rec->count() == 0 || plot.width() <= 0 ||
+        plot.height() <= 0 || m_chart->Typ() != TDiagramm::XLinYLin)
+        return QRect();
+    const int x = m_chart->ToPixelX(m_rec->triggerTimeMs() / 1000.0);
+    if (x < plot.left() || x > plot.right() + 1)
+        return QRect();
+    const QFontMetrics fm(font());
+    const int w = fm.horizontalAdvance(QStringLiteral("Auslöser"));
     const int left = x + 3 + w > plot.right() ? x - 3 - w : x + 3;
-    p.drawText(QPoint(left, plot.top() + plot.height() - fm.descent() - 3), label);
+    // Y-t: at the foot of the plot.
+    int top = plot.top() + plot.height() - fm.descent() - 3 - fm.ascent();
+    if (m_bits) {
+        // Lane n runs between n (0) and n + 0.5 (1); from n + 0.5 to n + 1 the chart is empty. The
+        // label sits in that gap above lane 0, or, where the lanes are too close for it, above the
+        // plot, so that it never covers a lane.
+        const int gapTop = m_chart->ToPixelY(1.0) + 2, gapBottom = m_chart->ToPixelY(0.5) - 2;
+        top = gapBottom - gapTop >= fm.height() ? (gapTop + gapBottom - fm.height() + 1) / 2
+                                                : plot.top() - fm.height() - 1;
+    }
+    return QRect(left, top, w, fm.height());
 }
 
 // ---- RunsLegend -------------------------------------------------------------------------------
 
-RunsLegend::RunsLegend(TDiagramm* chart, KeptRuns* runs, std::function<bool()> hasStore)
-    : QWidget(chart), m_chart(chart), m_runs(runs), m_hasStore(std::move(hasStore))
+RunsLegend::RunsLegend(TDiagramm* chart, KeptRuns* runs, std::function<bool()> hasStore, std::function<int()> channel)
+    : QWidget(chart), m_chart(chart), m_runs(runs), m_hasStore(std::move(hasStore)), m_channel(std::move(channel))
 {
     setObjectName(chart->objectName() + QStringLiteral("Legend"));
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Klick: Ablesen, Marken und Auswertung an dieser Messung\n"
                               "Rechte Maustaste: umbenennen oder löschen"));
+    confirmRemove = [this](const QString& name) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Messung löschen"),
+                        QStringLiteral("„%1“ löschen?").arg(name), QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("MessungLoeschen"));
+        box.setTextFormat(Qt::PlainText);  // a name is shown as it is, never as markup
+        box.setInformativeText(QStringLiteral("Die Messwerte sind danach fort, außer sie wurden gespeichert."));
+        QPushButton* remove = box.addButton(QStringLiteral("Löschen"), QMessageBox::DestructiveRole);
+        QPushButton* keep = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(keep);
+        box.setEscapeButton(keep);
+        box.exec();
+        return box.clickedButton() == remove;
+    };
     chart->installEventFilter(this);
     connect(runs, &KeptRuns::changed, this, &RunsLegend::relayout);
     connect(runs, &KeptRuns::selectedChanged, this, [this] { update(); });
@@ -204,22 +264,81 @@ QString RunsLegend::entryName(int id) const
     return r ? r->name : QString();
 }
 
+QVector<RunsLegend::Key> RunsLegend::keyOf(int id) const
+{
+    const QColor background = m_chart->Color();
+    if (!m_channel)  // bit chart: the lanes in one colour
+        return {{id == -1 ? m_chart->ColorLine() : PaleRunColor(id, background, RunCurve::A), QString()}};
+    // The current recording in the recorder's red and highlight colour, a run pale in its own.
+    const int ch = m_channel();
+    const Run* run = id == -1 ? nullptr : m_runs->find(id);
+    QVector<Key> key;
+    if (YtDrawsRed(ch))
+        key.push_back({run ? PaleRunColor(id, background, RunCurve::A) : kStoreColor, RedCurveName(ch)});
+    if (YtDrawsHighlight(ch) && (!run || run->hasB))
+        key.push_back({run ? PaleRunColor(id, background, RunCurve::B)
+                           : QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight),
+                       QStringLiteral("B")});
+    return key;
+}
+
+QFont RunsLegend::boldFont() const
+{
+    QFont f = font();
+    f.setBold(true);
+    return f;
+}
+
+int RunsLegend::keyWidth(const QVector<Key>& key) const
+{
+    // Measured in the bold font: a chosen entry draws everything bold.
+    const QFontMetrics fm(boldFont());
+    int w = 0;
+    for (const Key& k : key) {
+        w += fm.height() + kKeyGap;
+        if (!k.name.isEmpty())
+            w += fm.horizontalAdvance(k.name) + kKeyGap;
+    }
+    return w;
+}
+
 QRect RunsLegend::entryRect(int index) const
 {
     return m_rects.value(index);
 }
 
+QRect RunsLegend::entryTextRect(int index) const
+{
+    const QVector<int> ids = entries();
+    if (index < 0 || index >= m_rects.size() || index >= ids.size())
+        return QRect();
+    return m_rects[index].adjusted(kPad + keyWidth(keyOf(ids[index])), 0, -kPad, 0);
+}
+
+QString RunsLegend::shownName(int index, bool bold) const
+{
+    const QVector<int> ids = entries();
+    if (index < 0 || index >= ids.size())
+        return QString();
+    QFont f = font();
+    f.setBold(bold);
+    return QFontMetrics(f).elidedText(entryName(ids[index]), Qt::ElideRight, entryTextRect(index).width());
+}
+
 void RunsLegend::relayout()
 {
     const QRect plot = m_chart->plotRect();
-    const QFontMetrics fm(font());
+    // Sized for the bold font a chosen entry is written in, so that no name is cut when chosen
+    // and the entries stay where they are when the choice moves; a pixel more for the rounding
+    // of glyph widths on a scaled screen.
+    const QFontMetrics fm(boldFont());
     const int h = fm.height() + 2 * kPad;
-    const int swatch = fm.height();
     const int maxWidth = std::max(60, plot.width() - 8);
     m_rects.clear();
     int x = 0, y = 0, width = 0;
     for (int id : entries()) {
-        const int w = std::min(maxWidth, swatch + 2 * kPad + fm.horizontalAdvance(entryName(id)) + 2 * kPad);
+        const int w =
+            std::min(maxWidth, kPad + keyWidth(keyOf(id)) + fm.horizontalAdvance(entryName(id)) + 1 + kPad);
         if (x > 0 && x + w > maxWidth) {
             x = 0;
             y += h;
@@ -239,7 +358,6 @@ void RunsLegend::relayout()
 void RunsLegend::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QFontMetrics fm(font());
     const QVector<int> ids = entries();
     const int selected = m_runs->selected();
     for (int i = 0; i < ids.size() && i < m_rects.size(); ++i) {
@@ -249,14 +367,25 @@ void RunsLegend::paintEvent(QPaintEvent*)
         p.setPen(isSelected ? QPen(Qt::black, 1) : QPen(QColor(150, 150, 150), 1));
         p.setBrush(QColor(255, 255, 255, isSelected ? 245 : 210));
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        const QRect sw(r.left() + kPad, r.top() + kPad + fm.height() / 2 - 2, fm.height(), 5);
-        p.fillRect(sw, id == -1 ? kStoreColor : RunColor(id));
         QFont f = font();
         f.setBold(isSelected);
         p.setFont(f);
+        const QFontMetrics fm(f);
+        const QFontMetrics bold(boldFont());
+        // The key: a short thick line in each curve's colour, then the curve's name.
+        int x = r.left() + kPad;
+        for (const Key& k : keyOf(id)) {
+            p.fillRect(QRect(x, r.center().y() - 1, bold.height(), 3), k.color);
+            x += bold.height() + kKeyGap;
+            if (!k.name.isEmpty()) {
+                p.setPen(Qt::black);
+                p.drawText(QRect(x, r.top(), bold.horizontalAdvance(k.name), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                           k.name);
+                x += bold.horizontalAdvance(k.name) + kKeyGap;
+            }
+        }
         p.setPen(Qt::black);
-        const QRect text = r.adjusted(kPad + fm.height() + kPad, 0, -kPad, 0);
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(f).elidedText(entryName(id), Qt::ElideRight, text.width()));
+        p.drawText(entryTextRect(i), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shownName(i, isSelected));
     }
 }
 
@@ -274,22 +403,38 @@ void RunsLegend::mousePressEvent(QMouseEvent* event)
     const QVector<int> ids = entries();
     if (i < 0 || i >= ids.size())
         return;
-    const int id = ids[i];
     if (event->button() == Qt::LeftButton)
-        m_runs->select(id);
-    else if (event->button() == Qt::RightButton)
-        showMenu(id == -1 ? m_runs->storeRun() : id, event->globalPosition().toPoint());
+        m_runs->select(ids[i]);
+    // The right button's menu comes with the context menu event that follows the press.
+}
+
+void RunsLegend::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int i = entryAt(event->pos());
+    const QVector<int> ids = entries();
+    const int id = i < 0 || i >= ids.size() ? 0 : (ids[i] == -1 ? m_runs->storeRun() : ids[i]);
+    if (!m_runs->find(id)) {
+        event->ignore();  // no entry, or the running recording, which is no kept run yet: the chart's menu
+        return;
+    }
+    // Taken here: the chart under the legend would open its own menu after this one.
+    event->accept();
+    showMenu(id, event->globalPos());
 }
 
 void RunsLegend::showMenu(int id, const QPoint& globalPos)
 {
     const Run* run = m_runs->find(id);
     if (!run)
-        return;  // the running recording is no kept run yet
+        return;
     QMenu menu(this);
+    menu.setObjectName(objectName() + QStringLiteral("Menu"));
     QAction* rename = menu.addAction(QStringLiteral("Umbenennen …"));
-    QAction* remove = menu.addAction(QStringLiteral("Löschen"));
+    QAction* remove = menu.addAction(QStringLiteral("Löschen …"));
     QAction* chosen = menu.exec(globalPos);
+    run = m_runs->find(id);  // the menu's event loop may have changed the runs
+    if (!run)
+        return;
     if (chosen == rename) {
         bool ok = false;
         const QString name = QInputDialog::getText(this, QStringLiteral("Messung umbenennen"), QStringLiteral("Name:"),
@@ -297,8 +442,17 @@ void RunsLegend::showMenu(int id, const QPoint& globalPos)
         if (ok)
             m_runs->rename(id, name);
     } else if (chosen == remove) {
-        m_runs->remove(id);
+        removeRun(id);
     }
+}
+
+bool RunsLegend::removeRun(int id)
+{
+    const Run* run = m_runs->find(id);
+    if (!run || !confirmRemove(run->name) || !m_runs->find(id))
+        return false;
+    m_runs->remove(id);
+    return true;
 }
 
 bool RunsLegend::eventFilter(QObject* watched, QEvent* event)
@@ -316,9 +470,10 @@ RunsAndTrigger::RunsAndTrigger(const Frame& frame, QObject* parent) : QObject(pa
     const QString prefix = frame.bits ? QStringLiteral("dd") : QStringLiteral("yt");
 
     m_triggerOverlay = new TriggerOverlay(chart, frame.recorder, frame.bits);
-    m_legend = new RunsLegend(chart, frame.runs, [this] {
-        return m_frame.recorder->count() > 0 || (m_frame.recorder->recording() && !m_frame.recorder->waiting());
-    });
+    m_legend = new RunsLegend(
+        chart, frame.runs,
+        [this] { return m_frame.recorder->count() > 0 || (m_frame.recorder->recording() && !m_frame.recorder->waiting()); },
+        frame.bits ? std::function<int()>() : [this] { return m_frame.channel ? m_frame.channel() : 0; });
     m_legend->hide();
 
     // Beside the chart in its panel, over its top-left corner (left free by the chart): the
@@ -462,7 +617,9 @@ void RunsAndTrigger::drawEarlierRuns()
     for (const Run& run : m_frame.runs->runs()) {
         if (run.id == m_frame.runs->storeRun() && m_frame.recorder->count() > 0)
             continue;  // the recorder draws its store itself
-        chart->setColorLine(PaleRunColor(run.id, chart->Color()));
+        const QColor paleA = PaleRunColor(run.id, chart->Color(), RunCurve::A);
+        const QColor paleB = PaleRunColor(run.id, chart->Color(), RunCurve::B);
+        chart->setColorLine(paleA);
         for (int i = 1; i < run.size(); ++i) {
             const double t0 = run.t[i - 1], t1 = run.t[i];
             if (t1 > sc.xmax + 1e-9 || t0 < sc.xmin - 1e-9)
@@ -477,11 +634,15 @@ void RunsAndTrigger::drawEarlierRuns()
                 }
                 continue;
             }
-            if (YtDrawsHighlight(ch) && run.hasB)
+            if (YtDrawsHighlight(ch) && run.hasB) {
+                chart->setColorLine(paleB);
                 chart->DrawLine(t0, run.b[i - 1], t1, run.b[i]);
+            }
             double v0 = 0, v1 = 0;
-            if (YtDrawsRed(ch) && RunChannelValue(run, ch, i - 1, v0) && RunChannelValue(run, ch, i, v1))
+            if (YtDrawsRed(ch) && RunChannelValue(run, ch, i - 1, v0) && RunChannelValue(run, ch, i, v1)) {
+                chart->setColorLine(paleA);
                 chart->DrawLine(t0, v0, t1, v1);
+            }
         }
     }
     chart->setColorLine(keep);  // the bit recorder draws in the chart's colour as it is
@@ -497,7 +658,7 @@ bool RunsAndTrigger::saveRuns(const QString& path)
         m_frame.setStatus(QStringLiteral(" Datei-Fehler!"));
         return false;
     }
-    m_frame.setStatus(QStringLiteral(" %1 Messungen gespeichert: %2").arg(m_frame.runs->runs().size()).arg(QFileInfo(path).fileName()));
+    m_frame.setStatus(QStringLiteral(" %1 gespeichert: %2").arg(RunsCount(int(m_frame.runs->runs().size())), QFileInfo(path).fileName()));
     return true;
 }
 
@@ -511,7 +672,7 @@ bool RunsAndTrigger::openRuns(const QString& path)
     const KeptRuns::Opened opened = m_frame.runs->addOpened(read.runs);
     if (opened.added > 0)
         m_showEarlier->setChecked(true);  // opened to be looked at
-    QString status = QStringLiteral(" %1 Messungen geöffnet: %2").arg(opened.added).arg(QFileInfo(path).fileName());
+    QString status = QStringLiteral(" %1 geöffnet: %2").arg(RunsCount(opened.added), QFileInfo(path).fileName());
     // Columns skipped, runs there already, runs that went or found no room.
     QStringList remarks;
     for (const QString& r : {read.note, opened.remarks})

@@ -17,10 +17,15 @@ class ChartOverlay;
 class ReadoutSource;
 class TDiagramm;
 
-// The colour of a kept run (by its id, so it stays when others go), and the pale shade it is
-// drawn in under the current recording.
-QColor RunColor(int id);
-QColor PaleRunColor(int id, const QColor& background);
+// The curves of a Y-t run: the channel's value the recorder draws in red (A, A-B, …), and input B
+// drawn in the highlight colour. A bit run draws its lanes in its A colour.
+enum class RunCurve { A, B };
+
+// The colours of a kept run's curves (by its id, so they stay when others go), and the pale shades
+// they are drawn in under the current recording. A and B of one run differ in hue, no two of the
+// ten runs share both, and none is the current recording's red or highlight blue or a fit's colour.
+QColor RunColor(int id, RunCurve curve = RunCurve::A);
+QColor PaleRunColor(int id, const QColor& background, RunCurve curve = RunCurve::A);
 
 // Over a Y-t or bit chart while a triggered start waits: the threshold as a dashed line and the
 // watched value moving from right to left over the span; after the trigger fired, a vertical
@@ -31,6 +36,8 @@ public:
     TriggerOverlay(TDiagramm* chart, SpanRecorder* recorder, bool bits);
     // The samples of the wait shown (seconds on the wait's clock, value).
     const QVector<QPointF>& waitTrace() const { return m_trace; }
+    // Where the label "Auslöser" is written beside the trigger's line; null while none is drawn.
+    QRect labelRect() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,30 +51,52 @@ private:
 };
 
 // The legend of the runs over the chart: the current recording first, then the earlier runs,
-// each in its colour. A click makes an entry the readout's source; the right button's menu
-// renames or deletes a run.
+// each with the key of its curves (a line in each curve's colour, named "A", "B", "A-B", …) and
+// its name. A click makes an entry the readout's source; the right button's menu (the chart's own
+// menu does not follow it) renames or deletes a run, after asking.
 class RunsLegend : public QWidget {
     Q_OBJECT
 public:
-    RunsLegend(TDiagramm* chart, KeptRuns* runs, std::function<bool()> hasStore);
+    // One key line: a curve's colour and name (no name on the bit chart).
+    struct Key {
+        QColor color;
+        QString name;
+    };
+    // `channel`: the Y-t chart's ytchannel index; empty on the bit chart.
+    RunsLegend(TDiagramm* chart, KeptRuns* runs, std::function<bool()> hasStore, std::function<int()> channel);
     // The entries in order: run ids, -1 for the current recording.
     QVector<int> entries() const;
     QRect entryRect(int index) const;
+    // Where entry `index` writes its name, and the name as written there in `bold` or not (cut
+    // with "…" only when the chart is too narrow for it).
+    QRect entryTextRect(int index) const;
+    QString shownName(int index, bool bold) const;
+    // The key of an entry's curves, in the colours the chart draws them in.
+    QVector<Key> keyOf(int id) const;
     void relayout();
+    // "Löschen" in a run's menu: asks, then deletes the run. True when deleted.
+    bool removeRun(int id);
+
+    // Whether to delete the run named so; by default a question box ("Abbrechen" is the default).
+    std::function<bool(const QString& name)> confirmRemove;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString entryName(int id) const;
     int entryAt(const QPoint& pos) const;
+    int keyWidth(const QVector<Key>& key) const;
+    QFont boldFont() const;
     void showMenu(int id, const QPoint& globalPos);
 
     TDiagramm* m_chart;
     KeptRuns* m_runs;
     std::function<bool()> m_hasStore;
+    std::function<int()> m_channel;
     QVector<QRect> m_rects;
 };
 
