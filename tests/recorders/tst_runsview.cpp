@@ -211,7 +211,7 @@ void TstRunsView::saveAndOpenThroughThePanel()
     charged.write("Kondensator: t in s;A in V;Ladung in mC\r\n0,000;1,00;0,1\r\n0,020;1,50;0,2\r\n");
     charged.close();
     rt->openButton()->click();
-    QCOMPARE(p.status.last(), QString(" 1 Messungen geöffnet: Ladung.csv – Spalte „Ladung in mC“ übersprungen"));
+    QCOMPARE(p.status.last(), QString(" 1 Messung geöffnet: Ladung.csv – Spalte „Ladung in mC“ übersprungen"));
     QCOMPARE(runs->runs().last().name, QString("Kondensator"));
 }
 
