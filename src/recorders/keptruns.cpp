@@ -589,15 +589,23 @@ RunsRead ReadTable(CsvRecords& records, Record first, Run::Kind kind, const QStr
 
 }  // namespace
 
+namespace {
+// Element by element: QList's own comparison passes an empty list's null data to memcmp.
+bool SameValues(const QVector<double>& x, const QVector<double>& y)
+{
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+}
+}  // namespace
+
 bool Run::sameAs(const Run& other) const
 {
-    return name == other.name && kind == other.kind && hasB == other.hasB && t == other.t && a == other.a &&
-           b == other.b;
+    return name == other.name && sameSamples(other);
 }
 
 bool Run::sameSamples(const Run& other) const
 {
-    return kind == other.kind && hasB == other.hasB && t == other.t && a == other.a && b == other.b;
+    return kind == other.kind && hasB == other.hasB && SameValues(t, other.t) && SameValues(a, other.a) &&
+           SameValues(b, other.b);
 }
 
 Run YtRunFrom(const YtRecorder& recorder, double voltsDivisor)
