@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include "datafile.h"
 #include "evalnumbers.h"
 #include "fitsolver.h"
@@ -312,6 +313,9 @@ void TstEvaluation::hostileData_data()
     add("a step: τ runs towards 0", [](int k) { return double(k); }, [](int k) { return k == 0 ? 5.0 : 0.0; }, 20);
     add("apart in the last digit", [](int k) { return double(k); }, [](int k) { return 1 + (k % 2) * 2.220446049250313e-16; }, 20);
     add("x over 200 decades", [](int k) { return std::pow(10.0, -100 + 10 * k); }, [](int k) { return double(k % 5); }, 21);
+    // For the parabola, x² of 10^200 leaves a variance below the normal doubles: refused, never
+    // "± 0" for a curve that does not pass through the points.
+    add("parabola's variance underflows", [](int k) { return k * 1e98; }, [](int k) { return 2e99 * (1 + std::sin(k)); }, 40);
     for (const FitModel& m : FitModels())
         for (const Set& set : sets)
             QTest::newRow(qPrintable(m.cliName + QStringLiteral(": ") + QString::fromUtf8(set.name)))
@@ -337,6 +341,9 @@ void TstEvaluation::hostileData()
     }
     const auto finite = [](double v) { return std::isfinite(v); };
     QVERIFY(std::all_of(r.params.begin(), r.params.end(), finite));
+    // Not through every point: every uncertainty is a number above 0.
+    if (r.r2 < 1 - 1e-9)
+        QVERIFY(std::all_of(r.sd.begin(), r.sd.end(), [](double v) { return v >= std::numeric_limits<double>::min(); }));
     QVERIFY(std::all_of(r.sd.begin(), r.sd.end(), [](double v) { return std::isfinite(v) && v >= 0; }));
     QVERIFY(std::isfinite(r.r2) && r.r2 <= 1);
     QVERIFY(std::isfinite(r.rmse) && r.rmse >= 0);

@@ -4,6 +4,7 @@
 #include <gsl/gsl_multifit.h>
 #include <gsl/gsl_multifit_nlinear.h>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -128,10 +129,17 @@ bool Finish(const FitModel& model, const FitData& d, const gsl_matrix* cov, doub
     r.rmse = std::sqrt(rss / n);
     r.sd.assign(p, 0);
     const double scale = covScale < 0 ? rss / (n - p) : covScale;
+    const bool exact = rss <= 1e-24 * tss;  // residuals of rounding only: an uncertainty of 0 is true
     for (int k = 0; k < p; ++k) {
         const double v = gsl_matrix_get(cov, k, k) * scale;
         if (!(v >= 0) || !std::isfinite(v)) {
             why = QStringLiteral("die Parameter sind nicht unabhängig voneinander bestimmbar");
+            return false;
+        }
+        // A variance lost below the normal doubles (a parabola through x of 10^100 and y of 1)
+        // would show as an exact "± 0" or with too few digits.
+        if (!exact && v < std::numeric_limits<double>::min()) {
+            why = QStringLiteral("die Unsicherheiten sind zu klein für den Zahlenbereich");
             return false;
         }
         r.sd[k] = std::sqrt(v);
