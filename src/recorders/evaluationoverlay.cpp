@@ -64,6 +64,8 @@ EvaluationOverlay::~EvaluationOverlay()
 {
     if (m_chart)
         m_chart->removeEventFilter(this);
+    if (m_keepClear)
+        m_keepClear->removeEventFilter(this);
 }
 
 void EvaluationOverlay::buildMenu()
@@ -226,7 +228,10 @@ void EvaluationOverlay::placeBoxes()
 {
     // Down the plot's left side, in columns when they do not fit beneath one another.
     const QRect plot = m_chart->plotRect();
-    int x = plot.left() + kGap, y = plot.top() + kGap, columnWidth = 0;
+    int top = plot.top() + kGap;
+    if (m_keepClear && !m_keepClear->isHidden())
+        top = std::max(top, m_keepClear->geometry().bottom() + 1 + kGap);
+    int x = plot.left() + kGap, y = top, columnWidth = 0;
     for (Shown& s : m_results) {
         const QSize size = s.box->sizeHint();
         if (s.moved) {  // where the user put it, kept inside the chart
@@ -235,9 +240,9 @@ void EvaluationOverlay::placeBoxes()
                                             std::min(0, m_chart->height() - r.bottom() - 1)));
             continue;
         }
-        if (y > plot.top() + kGap && y + size.height() > plot.bottom()) {
+        if (y > top && y + size.height() > plot.bottom()) {
             x += columnWidth + kGap;
-            y = plot.top() + kGap;
+            y = top;
             columnWidth = 0;
         }
         s.box->setGeometry(QRect(QPoint(x, y), size));
@@ -306,8 +311,24 @@ QPointF EvaluationOverlay::toPixel(double x, double y) const
                    plot.top() + plot.height() - plot.height() * (y - s.ymin) / (s.ymax - s.ymin));
 }
 
+void EvaluationOverlay::keepClearOf(QWidget* widget)
+{
+    if (m_keepClear)
+        m_keepClear->removeEventFilter(this);
+    m_keepClear = widget;
+    if (widget)
+        widget->installEventFilter(this);
+    placeBoxes();
+}
+
 bool EvaluationOverlay::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_keepClear) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)
+            placeBoxes();
+        return false;
+    }
     if (watched != m_chart)
         return dragBox(watched, event);
     if (event->type() == QEvent::Resize) {

@@ -33,6 +33,9 @@ public:
     // A menu item's work; `model` only for a fit.
     void evaluate(EvaluationKind kind, const FitModel* model = nullptr);
     void closeAll();
+    // A widget over the chart that the boxes leave free (the legend of runs, the key of the
+    // curves): while it is shown they start below it.
+    void keepClearOf(QWidget* widget);
     void closeResult(int index);
     int resultCount() const { return int(m_results.size()); }
     const EvaluationResult& result(int index) const { return m_results[index].result; }
@@ -67,6 +70,7 @@ private:
     bool dragBox(QObject* watched, QEvent* event);
 
     QPointer<TDiagramm> m_chart;
+    QPointer<QWidget> m_keepClear;
     ChartOverlay* m_readout;
     std::function<bool()> m_recording;
     QMenu* m_menu = nullptr;

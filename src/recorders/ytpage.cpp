@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include "chartreadout.h"
+#include "evaluationoverlay.h"
 #include "recordertables.h"
 
 YtPage::YtPage(const Frame& frame, QWidget* parent)
@@ -110,6 +111,7 @@ void YtPage::setupChart()
     f.chooseFile = m_frame.chooseRunsFile;
     f.channel = [this] { return m_recorder->channel(); };
     m_runsAndTrigger = new RunsAndTrigger(f, this);
+    m_evaluation->keepClearOf(m_runsAndTrigger->legend());  // the key of the curves stays readable
 }
 
 void YtPage::paintBeneath()

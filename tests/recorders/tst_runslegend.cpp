@@ -155,6 +155,7 @@ private slots:
     void deleteAsksFirst();
     void curveColoursApart();
     void earlierRunsDrawnInTheirKeysColours();
+    void evaluationBoxesLeaveTheKeyFree();
     void statusCountsRuns_data();
     void statusCountsRuns();
     void triggerLabelCoversNoLane_data();
@@ -403,6 +404,33 @@ void TstRunsLegend::earlierRunsDrawnInTheirKeysColours()
     f.page->ytchannel->setCurrentIndex(ChAminusB);
     QCOMPARE(legend->keyOf(first).size(), 1);
     QCOMPARE(legend->keyOf(first)[0].name, QString("A-B"));
+}
+
+// A result's box starts below the legend, the key of the curves, while the legend is shown.
+void TstRunsLegend::evaluationBoxesLeaveTheKeyFree()
+{
+    YtFixture f(ChAB);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    f.record(30, 20);
+    f.record(30, 200);
+    f.page->runsAndTrigger()->showEarlier()->setChecked(true);
+    f.picture();
+    RunsLegend* legend = f.legend();
+    QTRY_VERIFY(legend->isVisible());
+    EvaluationOverlay* evaluation = f.page->evaluation();
+    evaluation->chooseCurve = [](const QStringList&) { return 0; };
+    evaluation->evaluate(EvaluationKind::Statistik);
+    evaluation->evaluate(EvaluationKind::Steigung);
+    QCOMPARE(evaluation->resultCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!evaluation->box(i)->geometry().intersects(legend->geometry()));
+
+    // Without the legend the boxes move up into its place.
+    f.page->runsAndTrigger()->showEarlier()->setChecked(false);
+    QVERIFY(evaluation->box(0)->geometry().intersects(legend->geometry()));
+    f.page->runsAndTrigger()->showEarlier()->setChecked(true);
+    QVERIFY(!evaluation->box(0)->geometry().intersects(legend->geometry()));
 }
 
 // The status line counts runs in German: "1 Messung", "2 Messungen".
