@@ -23,7 +23,8 @@ void BitRecorder::Start()
 {
     if (!m_trigger.immediate()) {
         const TriggerSetting trigger = m_trigger;
-        m_wait.arm(beginWait(), [trigger](const DDSample& p, const DDSample& s) {
+        const PreTrigger pre = beginWait();
+        m_wait.arm(pre.samples, pre.ms, [trigger](const DDSample& p, const DDSample& s) {
             return BitTriggerFires(trigger, p.Inputs, s.Inputs);
         });
         m_timer->start();
@@ -44,7 +45,7 @@ void BitRecorder::Stop()
     if (stopWait()) {
         m_wait.disarm();
         setCaption(kStart);
-        setStatus(QStringLiteral(" Bit-Schreiber beendet"));
+        setStatus(QStringLiteral(" Bit-Schreiber beendet, bevor der Auslöser kam; nichts aufgezeichnet"));
         return;  // nothing was recorded: the previous recording stays the store
     }
     m_timer->stop();
@@ -72,13 +73,14 @@ void BitRecorder::Tick()
     if (DDSamples.empty())
         return;
     int32_t v = 0;
+    const uint32_t readAt = exchangeTick();
     if (!readInputs(v))
         return;  // nothing stored; the next tick reads from the simulation
     if (m_waiting) {
-        if (!offerToWait(DDSample{v, m_stopWatch.Elapsed()}))
+        if (!offerToWait(DDSample{v, waitTime(readAt)}))
             return;
     } else {
-        DDSamples[m_count] = DDSample{v, sampleTime()};
+        DDSamples[m_count] = DDSample{v, sampleTime(readAt)};
     }
     if (m_count > 0) {
         lookOfSample(m_count);
@@ -94,10 +96,10 @@ bool BitRecorder::offerToWait(const DDSample& s)
     std::vector<DDSample> stored;
     if (!m_wait.offer(s, stored))
         return false;
-    const int32_t first = stored.front().Time;
-    endWait(int(stored.size()), first, s.Time);
+    const int32_t origin = m_wait.originMs();
+    endWait(int(stored.size()), origin, s.Time);
     for (size_t i = 0; i < stored.size(); ++i)
-        DDSamples[i] = DDSample{stored[i].Inputs, stored[i].Time - first};
+        DDSamples[i] = DDSample{stored[i].Inputs, stored[i].Time - origin};
     setStatus(QStringLiteral(" Bit-Schreiber gestartet"));
     return true;
 }

@@ -188,33 +188,37 @@ QString SpanRecorder::rateText() const
     return RateText(times);
 }
 
-int32_t SpanRecorder::sampleTime()
+int32_t SpanRecorder::sampleTime(uint32_t readAt)
 {
     if (m_count == 0) {
-        m_stopWatch.Start();
+        m_stopWatch.StartAt(readAt);
         m_clockOffsetMs = 0;
     }
-    return clockMs();
+    return m_stopWatch.ElapsedAt(readAt) - m_clockOffsetMs;
 }
 
-int SpanRecorder::beginWait()
+SpanRecorder::PreTrigger SpanRecorder::beginWait()
 {
     const TimeSpan& row = TimeSpanAt(m_spanIndex);
     m_timer->setInterval(row.interval());
-    m_stopWatch.Start();  // the wait's clock; the recording's counts from its first stored sample
+    m_stopWatch.Start();  // the wait's clock; the recording's counts from the pre-trigger's start
     m_waiting = true;
     m_lostWhileWaiting = false;
     emit waitingChanged(true);
-    return PreTriggerSamples(row.points, m_trigger.preTriggerPercent);
+    // Room for up to twice the samples the pre-trigger's time holds at the span's interval, so
+    // that ticks that come a little early still cover all of it; the time trims them at the
+    // trigger. Never more than the span's points, which the store always has room for.
+    const int samples = PreTriggerSamples(row.points, m_trigger.preTriggerPercent);
+    return {std::min(row.points, 2 * samples), PreTriggerMs(row.spanMs, m_trigger.preTriggerPercent)};
 }
 
-void SpanRecorder::endWait(int stored, int32_t firstMs, int32_t triggerMs)
+void SpanRecorder::endWait(int stored, int32_t originMs, int32_t triggerMs)
 {
     m_waiting = false;
     beginRecording();
     beginStore(m_lostWhileWaiting);
-    m_clockOffsetMs = firstMs;
-    m_triggerMs = triggerMs - firstMs;
+    m_clockOffsetMs = originMs;
+    m_triggerMs = triggerMs - originMs;
     m_count = stored - 1;  // the trigger's sample: counted (or not) as any tick's
     emit waitingChanged(false);
 }
@@ -234,7 +238,8 @@ void SpanRecorder::countOrEnd()
     const TimeSpan& row = TimeSpanAt(m_spanIndex);
     m_points = row.points;
     m_spanMs = row.spanMs;  // the interval stays as it was started
-    if (m_count < m_points && clockMs() < m_spanMs) {
+    // The stored sample's own time: one read within the span counts even when its tick ran late.
+    if (m_count < m_points && sampleTimeAt(m_count) < m_spanMs) {
         ++m_count;
     } else {
         // The sample of this tick stays stored at index m_count, drawn but not counted.

@@ -85,6 +85,10 @@ protected:
     // Reads with the disconnect handling: a negative result emits connectionLost.
     bool readAnalog(int32_t channel, int32_t& value);
     bool readInputs(int32_t& value);
+    // The moment of the exchange that follows at once: its command goes out now and the device
+    // takes its value when the command arrives. The reply may come late on a busy machine (the
+    // link pauses before it reads), so a time taken after the read would be later than the value.
+    static uint32_t exchangeTick() { return TickCount(); }
 
     // Index at which the next sample or point is stored.
     virtual int nextIndex() const { return count(); }
@@ -159,22 +163,29 @@ protected:
     void drawLossMark(const SimulatedStretches::Stretch& stretch) override;
     // Start steps shared by both: file name, count, limit and span, repaint request, interval.
     void beginRecording();
-    // Time of a new sample: the stopwatch restarts at the first one.
-    int32_t sampleTime();
+    // Time of a new sample whose read began at `readAt` (exchangeTick): the stopwatch restarts
+    // at the first one, so that the first sample is at 0.
+    int32_t sampleTime(uint32_t readAt);
+    // Time of a sample taken while waiting, on the wait's clock.
+    int32_t waitTime(uint32_t readAt) const { return m_stopWatch.ElapsedAt(readAt); }
     // The recording's clock: ms since its first stored sample.
     int32_t clockMs() const { return m_stopWatch.Elapsed() - m_clockOffsetMs; }
     // A triggered start: the timer runs at the span's interval, the store stays as it is.
-    // Returns the pre-trigger's length in samples.
-    int beginWait();
+    // Returns the pre-trigger: the samples of so many ms before the trigger, at most so many.
+    struct PreTrigger {
+        int samples;
+        int32_t ms;
+    };
+    PreTrigger beginWait();
     // The trigger fired: `stored` samples (the pre-trigger's and the trigger's, taken at the
-    // wait's times `firstMs` .. `triggerMs`) become the store's first ones, the trigger's at index
-    // stored - 1; the recording's clock counts from the first.
-    void endWait(int stored, int32_t firstMs, int32_t triggerMs);
+    // wait's times from `originMs` to `triggerMs`) become the store's first ones, the trigger's at
+    // index stored - 1; the recording's clock counts from `originMs`.
+    void endWait(int stored, int32_t originMs, int32_t triggerMs);
     // Stop while waiting: the wait ends, the previous recording stays. False when not waiting.
     bool stopWait();
     // After a sample: limit and span re-read from the list; the sample is counted while both
-    // allow it, otherwise the recording ends (and restarts in continuous mode). Then, at
-    // intervals of a second or more, the auto-save.
+    // allow it (the span by the sample's own time), otherwise the recording ends (and restarts
+    // in continuous mode). Then, at intervals of a second or more, the auto-save.
     void countOrEnd();
 
     QString m_prefix;  // "TY" or "DD"

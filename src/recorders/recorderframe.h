@@ -50,6 +50,42 @@ public:
     void setCaptionY(const QString&) override {}
 };
 
+// Cuts the line from (x1, y1) to (x2, y2) to the box xmin..xmax, ymin..ymax: false when no part
+// of it lies inside, else its ends are moved onto the edges where it leaves the box.
+inline bool ClipLine(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin,
+                     double ymax)
+{
+    // Liang-Barsky: the line as (x1, y1) + u (dx, dy), u from 0 to 1, narrowed edge by edge.
+    const double dx = x2 - x1, dy = y2 - y1;
+    double u0 = 0.0, u1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;  // parallel to this edge and outside it
+            continue;
+        }
+        const double u = q[i] / p[i];
+        if (p[i] < 0.0)
+            u0 = u > u0 ? u : u0;
+        else
+            u1 = u < u1 ? u : u1;
+        if (u0 > u1)
+            return false;
+    }
+    const double ax = x1, ay = y1;
+    if (u1 < 1.0) {
+        x2 = ax + u1 * dx;
+        y2 = ay + u1 * dy;
+    }
+    if (u0 > 0.0) {
+        x1 = ax + u0 * dx;
+        y1 = ay + u0 * dy;
+    }
+    return true;
+}
+
 // The interface-link operations the recorders use, and the local clock for file names.
 // Default: the process-wide InterfaceLink and the system clock; tests script them.
 struct RecorderLink {

@@ -47,6 +47,12 @@ inline int PreTriggerSamples(int points, int percent)
 {
     return std::max(0, points) * std::clamp(percent, 0, 100) / 100;
 }
+// The time of a span of `spanMs` kept from before the trigger: the trigger stands at this share
+// of the span, however many samples the ticks managed to take in it.
+inline int32_t PreTriggerMs(int32_t spanMs, int percent)
+{
+    return int32_t(int64_t(std::max(0, spanMs)) * std::clamp(percent, 0, 100) / 100);
+}
 
 // A rising crossing: the previous value below the threshold, the current one at or above it.
 // A falling one: the previous value above it, the current one at or below it.
@@ -97,19 +103,24 @@ private:
 };
 
 // A recorder waiting for its trigger: every sample taken goes through offer(); the decision is
-// made between it and the one before, so the first sample of a wait never fires.
+// made between it and the one before, so the first sample of a wait never fires. Samples carry
+// their read time in ms (Sample::Time, on the wait's clock).
 template <class Sample>
 class TriggerWait {
 public:
     using Fires = std::function<bool(const Sample& previous, const Sample& current)>;
 
-    void arm(int preTriggerSamples, Fires fires)
+    // At most `preTriggerSamples` are kept from before the trigger; with `preTriggerMs` of 0 or
+    // more, only those of that many ms before it, and the recording's clock starts there.
+    void arm(int preTriggerSamples, int32_t preTriggerMs, Fires fires)
     {
         m_ring.reset(preTriggerSamples);
+        m_windowMs = preTriggerMs;
         m_fires = std::move(fires);
         m_hasPrevious = false;
         m_armed = true;
     }
+    void arm(int preTriggerSamples, Fires fires) { arm(preTriggerSamples, -1, std::move(fires)); }
     void disarm() { m_armed = false; }
     bool armed() const { return m_armed; }
 
@@ -120,7 +131,16 @@ public:
         if (!m_armed)
             return false;
         if (m_hasPrevious && m_fires(m_previous, s)) {
-            stored = m_ring.inOrder();
+            const std::vector<Sample> kept = m_ring.inOrder();
+            // Where the recording's clock starts: the pre-trigger's length before the trigger,
+            // or the oldest sample kept when the wait (or the ring) does not reach back so far.
+            m_originMs = kept.empty() ? s.Time : kept.front().Time;
+            if (m_windowMs >= 0)
+                m_originMs = std::max(m_originMs, s.Time - m_windowMs);
+            stored.clear();
+            for (const Sample& k : kept)
+                if (k.Time >= m_originMs)
+                    stored.push_back(k);
             stored.push_back(s);
             m_armed = false;
             return true;
@@ -131,9 +151,13 @@ public:
         return false;
     }
     const PreTriggerRing<Sample>& ring() const { return m_ring; }
+    // After offer() fired: the wait's time at which the recording's clock starts (0 there).
+    int32_t originMs() const { return m_originMs; }
 
 private:
     PreTriggerRing<Sample> m_ring;
+    int32_t m_windowMs = -1;
+    int32_t m_originMs = 0;
     Fires m_fires;
     Sample m_previous{};
     bool m_hasPrevious = false;

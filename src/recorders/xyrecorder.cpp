@@ -55,6 +55,7 @@ void XyRecorder::Tick()
         return;
     const int cx = m_cx, cy = m_cy;
     int32_t a = 0, b = 0;
+    const uint32_t readAt = exchangeTick();
     if (!readAnalog(1, a) || !readAnalog(2, b))
         return;
     const int32_t x = XyQuantityRaw(cx, a, b);
@@ -78,7 +79,7 @@ void XyRecorder::Tick()
         }
         if (XYCount < XYLimit - 1) {
             setBar(kBarMax - XYCount);
-            m_lastPointMs = m_clock.Elapsed();  // of the counted points only
+            m_lastPointMs = m_clock.ElapsedAt(readAt);  // of the counted points only, as read
             if (XYCount == 0)
                 m_firstPointMs = m_lastPointMs;
             ++XYCount;

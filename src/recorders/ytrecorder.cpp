@@ -27,7 +27,8 @@ void YtRecorder::Start()
 {
     if (!m_trigger.immediate()) {
         const TriggerSetting trigger = m_trigger;
-        m_wait.arm(beginWait(), [trigger](const YTSample& p, const YTSample& s) {
+        const PreTrigger pre = beginWait();
+        m_wait.arm(pre.samples, pre.ms, [trigger](const YTSample& p, const YTSample& s) {
             return YtTriggerFires(trigger, p.A, p.B, s.A, s.B, VoltsDivisor());
         });
         setCaption(kStop);
@@ -47,7 +48,7 @@ void YtRecorder::Stop()
 {
     if (stopWait()) {
         m_wait.disarm();
-        setStatus(QStringLiteral(" TY-Schreiber beendet"));
+        setStatus(QStringLiteral(" TY-Schreiber beendet, bevor der Auslöser kam; nichts aufgezeichnet"));
         setCaption(kStart);
         return;  // nothing was recorded: the previous recording stays the store
     }
@@ -69,12 +70,17 @@ void YtRecorder::Tick()
     if (YTSamples.empty())
         return;
     int32_t a = 0, b = 0;
+    // The sample's time is that of its first exchange (A); B's follows at once.
+    const uint32_t readAt = exchangeTick();
     if (!readAnalog(1, a) || !readAnalog(2, b))
         return;  // nothing stored; the next tick reads from the simulation
-    const int32_t t = m_waiting ? m_stopWatch.Elapsed() : sampleTime();
+    const int32_t t = m_waiting ? waitTime(readAt) : sampleTime(readAt);
     const int ch = m_channel;
     const double vd = liveDivisor();
     emit liveValues(QStringLiteral("A: ") + VoltText(a / vd), QStringLiteral("B: ") + VoltText(b / vd));
+    // The result follows the inputs on every tick, also while waiting and at a first sample, so
+    // that it never shows an earlier value as the current one; without a red curve it is empty.
+    emit liveResult(QStringLiteral("R: ") + (YtDrawsRed(ch) ? VoltText(YtChannelVolts(ch, a, b, vd)) : QString()));
 
     if (m_waiting) {
         if (!offerToWait(YTSample{a, b, t}))
@@ -92,7 +98,6 @@ void YtRecorder::Tick()
         }
         if (YtDrawsRed(ch)) {
             m_chart->setLineColor(RecorderChart::LineColor::Red);
-            emit liveResult(QStringLiteral("R: ") + VoltText(YtChannelVolts(ch, a, b, vd)));
             drawSegment(p, s, ch);
             // Continuous mode on input A: the digital outputs ramp from 0 to 255 over the span.
             const float ramp = float(clockMs()) * 255.0f / float(m_spanMs);
@@ -112,10 +117,10 @@ bool YtRecorder::offerToWait(const YTSample& s)
     std::vector<YTSample> stored;
     if (!m_wait.offer(s, stored))
         return false;
-    const int32_t first = stored.front().Time;
-    endWait(int(stored.size()), first, s.Time);
+    const int32_t origin = m_wait.originMs();
+    endWait(int(stored.size()), origin, s.Time);
     for (size_t i = 0; i < stored.size(); ++i)
-        YTSamples[i] = YTSample{stored[i].A, stored[i].B, stored[i].Time - first};
+        YTSamples[i] = YTSample{stored[i].A, stored[i].B, stored[i].Time - origin};
     setStatus(QStringLiteral(" TY-Schreiber gestartet"));
     return true;
 }

@@ -257,18 +257,19 @@ void TstCliRecord::triggerAgainstEmulator_data()
     QTest::addColumn<QString>("change");  // the emulator's control line that fires the trigger
     QTest::addColumn<QString>("before");  // every pre-trigger line after its time cell
     QTest::addColumn<QString>("after");   // every later line after its time cell
-    QTest::addColumn<int>("preLines");
+    QTest::addColumn<int>("preLines");    // the pre-trigger's samples at the span's interval
     QTest::addColumn<int>("maxLines");    // the span's points
+    QTest::addColumn<QString>("triggerAt");  // the trigger's time cell: its share of the span
     QTest::newRow("yt A rises through 2,5 V, 10 % of 2 s")
         << QStringList{"yt", "--trigger", "A>2,5", "--pretrigger", "10", "--span", "1"} << "A 200" << "\t1,96\t"
-        << "\t3,92\t" << 10 << 100;
+        << "\t3,92\t" << 10 << 100 << "0,20";
     QTest::newRow("yt B falls under 1.2 V") << QStringList{"yt", "--trigger", "B<1.2", "--channel", "2", "--span", "0"}
-                                            << "B 10" << "\t1,96\t1,25" << "\t1,96\t0,20" << 0 << 50;
+                                            << "B 10" << "\t1,96\t1,25" << "\t1,96\t0,20" << 0 << 50 << "0,00";
     QTest::newRow("bit input 3 becomes 1, 25 % of 2 s")
         << QStringList{"bit", "--trigger", "3=1", "--pretrigger", "25", "--span", "1"} << "IN 13" << "\t5" << "\t13"
-        << 25 << 100;
+        << 25 << 100 << "0,50";
     QTest::newRow("bit inputs change") << QStringList{"bit", "--trigger", "change", "--span", "0"} << "IN 4" << "\t5"
-                                       << "\t4" << 0 << 50;
+                                       << "\t4" << 0 << 50 << "0,00";
 }
 
 void TstCliRecord::triggerAgainstEmulator()
@@ -279,6 +280,7 @@ void TstCliRecord::triggerAgainstEmulator()
     QFETCH(QString, after);
     QFETCH(int, preLines);
     QFETCH(int, maxLines);
+    QFETCH(QString, triggerAt);
     EmulatorProcess emu({"--variant", "arduino", "--a", "100", "--b", "64", "--inputs", "5"});
     QVERIFY2(emu.isRunning(), qPrintable(emu.error()));
     QProcess p;
@@ -299,12 +301,17 @@ void TstCliRecord::triggerAgainstEmulator()
     QStringList lines;
     QVERIFY(exportLines(r.out, lines));
     QVERIFY2(lines.size() > preLines + 2 && lines.size() <= maxLines, qPrintable(QString::number(lines.size())));
-    QVERIFY(lines.first().startsWith("0,00\t"));
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString rest = i < preLines ? before : after;
-        QVERIFY2(QRegularExpression("^\\d+,\\d\\d" + QRegularExpression::escape(rest) + "$").match(lines[i]).hasMatch(),
+    // The pre-trigger's lines hold the samples read in its time before the trigger: as many as
+    // the ticks managed, never more than its share of the points. The trigger's line stands at
+    // its share of the span, at its own read time.
+    int pre = 0;
+    while (pre < lines.size() && QRegularExpression("^\\d+,\\d\\d" + QRegularExpression::escape(before) + "$").match(lines[pre]).hasMatch())
+        ++pre;
+    QVERIFY2(pre <= preLines && (preLines == 0) == (pre == 0), qPrintable(QString::number(pre)));
+    QVERIFY2(lines[pre].startsWith(triggerAt + "\t"), qPrintable(lines[pre]));
+    for (int i = pre; i < lines.size(); ++i)
+        QVERIFY2(QRegularExpression("^\\d+,\\d\\d" + QRegularExpression::escape(after) + "$").match(lines[i]).hasMatch(),
                  qPrintable(QString("%1: %2").arg(i).arg(lines[i])));
-    }
 }
 
 void TstCliRecord::noTriggerWritesNothing()

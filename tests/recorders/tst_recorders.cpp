@@ -93,6 +93,11 @@ private slots:
     void xyRateText_data();
     void xyRateText();
     void recordersRateFromTheirClocks();
+    void sampleCarriesItsReadTime_data();
+    void sampleCarriesItsReadTime();
+    void xyPointTimedAtItsRead();
+    void clipLine_data();
+    void clipLine();
     void readoutSaysSimulatedAfterALoss();
 
 private:
@@ -918,6 +923,155 @@ void TstRecorders::recordersRateFromTheirClocks()
     xyRec.Click();
     QCOMPARE(xyRec.count(), 3);
     QCOMPARE(xyRec.rateText(), QString("3 Messpunkte in 3,0 s"));
+}
+
+namespace {
+// A device on the fake clock that takes each value when its command arrives: A falls from 4 V
+// (raw 204) by one step per 10 ms (for 2 s, then again), the inputs count up by one per 10 ms. Each exchange takes its
+// reply time on the clock (a 5-ms pause and the byte), a busy machine's slow one where scripted.
+struct TimedDevice {
+    uint32_t start = 0;
+    int slowRead = -1;          // the read (counted from 0) whose reply takes 90 ms
+    int reads = 0;
+    QList<uint32_t> readTicks;  // the clock when each command arrived
+
+    int32_t valueAt(uint32_t tick) const { return int32_t(tick - start) / 10; }
+    int32_t aAt(uint32_t tick) const { return 204 - valueAt(tick) % 200; }
+    int32_t exchange(int32_t value)
+    {
+        readTicks << g_tick;
+        g_tick += reads++ == slowRead ? 90 : 6;
+        return value;
+    }
+    RecorderLink link()
+    {
+        RecorderLink l;
+        l.readAnalog = [this](int32_t ch) { return exchange(ch == 1 ? aAt(g_tick) : 64); };
+        l.readInputs = [this] { return exchange(valueAt(g_tick) & 0xFF); };
+        l.writeOutputs = [](uint8_t) {};
+        l.now = [] { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); };
+        return l;
+    }
+};
+}  // namespace
+
+// Ticks due every 20 ms, as the timer runs them: one comes late, or one exchange gets its reply
+// late (a busy machine). Every stored sample carries the moment of its own read (its first
+// exchange), so value and time agree with the device's curve, and the gap shows in the rate text.
+void TstRecorders::sampleCarriesItsReadTime_data()
+{
+    QTest::addColumn<bool>("bits");
+    QTest::addColumn<int>("lateTick");  // the tick that comes 90 ms after it was due
+    QTest::addColumn<int>("slowTick");  // the tick whose first exchange takes 90 ms
+    QTest::addColumn<QString>("rate");
+    // Y-t: two exchanges of 6 ms per tick. A late tick: 20 + 90 ms after the one before. A slow
+    // reply: the next tick, due 20 ms later, starts when both exchanges are done, after 96 ms
+    // (90 on the bit recorder's one exchange). The mean: the last sample's time over 29.
+    QTest::newRow("Y-t, a tick 90 ms late") << false << 7 << -1 << "30 Messwerte, mittlerer Abstand 23 ms, größte Lücke 110 ms";
+    QTest::newRow("Y-t, a reply 90 ms late") << false << -1 << 7 << "30 Messwerte, mittlerer Abstand 23 ms, größte Lücke 96 ms";
+    QTest::newRow("bit, a tick 90 ms late") << true << 7 << -1 << "30 Messwerte, mittlerer Abstand 23 ms, größte Lücke 110 ms";
+    QTest::newRow("bit, a reply 90 ms late") << true << -1 << 7 << "30 Messwerte, mittlerer Abstand 22 ms, größte Lücke 90 ms";
+}
+
+void TstRecorders::sampleCarriesItsReadTime()
+{
+    QFETCH(bool, bits);
+    QFETCH(int, lateTick);
+    QFETCH(int, slowTick);
+    QFETCH(QString, rate);
+    TimedDevice device;
+    device.start = g_tick;
+    const int readsPerTick = bits ? 1 : 2;
+    device.slowRead = slowTick < 0 ? -1 : slowTick * readsPerTick;
+    YtRecorder yt(&m_chart, &m_timer);
+    BitRecorder bit(&m_chart, &m_timer);
+    SpanRecorder& rec = bits ? static_cast<SpanRecorder&>(bit) : yt;
+    rec.setLink(device.link());
+    yt.Setup();
+    bit.Setup();
+
+    // The timer's schedule: a tick runs when it is due or, if the last one still ran, right
+    // after it; a tick that ran late makes the next one due an interval after it began.
+    uint32_t due = g_tick;
+    for (int k = 0; k < 30; ++k) {
+        g_tick = std::max(g_tick, due);
+        if (k == lateTick)
+            g_tick += 90;
+        const uint32_t began = g_tick;
+        if (k == 0)
+            rec.Click();
+        else
+            rec.Tick();
+        due = due + 20 < began ? began + 20 : due + 20;
+    }
+    rec.Click();
+    QCOMPARE(rec.count(), 30);
+    QCOMPARE(device.readTicks.size(), 30 * readsPerTick);
+    const uint32_t first = device.readTicks[0];
+    for (int i = 0; i < 30; ++i) {
+        const uint32_t readAt = device.readTicks[i * readsPerTick];
+        const int32_t time = bits ? bit.samples()[size_t(i)].Time : yt.samples()[size_t(i)].Time;
+        QCOMPARE(time, int32_t(readAt - first));
+        // The value belongs to the time it carries: on the device's curve.
+        if (bits)
+            QCOMPARE(bit.samples()[size_t(i)].Inputs, device.valueAt(readAt));
+        else
+            QCOMPARE(yt.samples()[size_t(i)].A, device.aAt(readAt));
+    }
+    QCOMPARE(rec.rateText(), rate);
+}
+
+// An X-Y recording's duration runs from its first point's read to its last one's, also when the
+// last read's reply came late.
+void TstRecorders::xyPointTimedAtItsRead()
+{
+    TimedDevice device;
+    device.start = g_tick;
+    device.slowRead = 6;  // the A read of the fourth tick
+    XyRecorder rec(&m_chart, &m_timer);
+    rec.setLink(device.link());
+    rec.Setup();
+    rec.Click();  // the first point, at once
+    for (int i = 1; i < 4; ++i) {
+        g_tick += 1000;
+        rec.Tick();
+    }
+    rec.Click();
+    QCOMPARE(rec.count(), 4);
+    QCOMPARE(device.readTicks[6] - device.readTicks[0], 3000u + 2 * 3 * 6);
+    QCOMPARE(rec.rateText(), QString("4 Messpunkte in 3,0 s"));
+}
+
+// Lines cut to the plot's box (0..10 s, 0..5 V).
+void TstRecorders::clipLine_data()
+{
+    QTest::addColumn<QList<double>>("line");
+    QTest::addColumn<bool>("inside");
+    QTest::addColumn<QList<double>>("clipped");
+    using L = QList<double>;
+    QTest::newRow("inside: unchanged") << L{1, 1, 9, 4} << true << L{1, 1, 9, 4};
+    QTest::newRow("across the right edge: ends there") << L{8, 1, 12, 3} << true << L{8, 1, 10, 2};
+    QTest::newRow("beyond the right edge") << L{12, 1, 30, 3} << false << L{};
+    QTest::newRow("ends exactly on the edge") << L{9, 2, 10, 3} << true << L{9, 2, 10, 3};
+    QTest::newRow("above the top, through the corner region") << L{4, 6, 6, 4} << true << L{5, 5, 6, 4};
+    QTest::newRow("vertical beyond the axis") << L{11, 0, 11, 5} << false << L{};
+    QTest::newRow("across both ends") << L{-2, 1, 12, 1} << true << L{0, 1, 10, 1};
+    QTest::newRow("a point inside") << L{3, 3, 3, 3} << true << L{3, 3, 3, 3};
+}
+
+void TstRecorders::clipLine()
+{
+    QFETCH(QList<double>, line);
+    QFETCH(bool, inside);
+    QFETCH(QList<double>, clipped);
+    double x1 = line[0], y1 = line[1], x2 = line[2], y2 = line[3];
+    QCOMPARE(ClipLine(x1, y1, x2, y2, 0, 10, 0, 5), inside);
+    if (inside) {
+        QCOMPARE(x1, clipped[0]);
+        QCOMPARE(y1, clipped[1]);
+        QCOMPARE(x2, clipped[2]);
+        QCOMPARE(y2, clipped[3]);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstRecorders)

@@ -57,7 +57,11 @@ private slots:
     void bitDecision();
     void ytStoreHoldsPreTriggerAndRest_data();
     void ytStoreHoldsPreTriggerAndRest();
+    void preTriggerAtItsShareOfTheSpan_data();
+    void preTriggerAtItsShareOfTheSpan();
     void stopWhileWaitingKeepsPreviousRecording();
+    void resultFollowsTheInputsWhileWaiting_data();
+    void resultFollowsTheInputsWhileWaiting();
     void immediateIsThePlainStart();
     void continuousWaitsAgainAfterEachSpan();
     void bitTriggerOnInputWithPreTrigger();
@@ -187,17 +191,20 @@ void TstTrigger::bitDecision()
 }
 
 // A triggered Y-t recording on the 1-s span (50 samples at 20 ms): the pre-trigger's share of
-// the samples before the crossing, then the rest up to the span's 50; times from the first.
+// the span before the crossing, then the rest up to the span's 50. The recording's clock starts
+// the pre-trigger's time before the trigger (25 %: 250 ms, the first sample kept read at 10 ms),
+// or at the wait's first sample when the wait was shorter.
 void TstTrigger::ytStoreHoldsPreTriggerAndRest_data()
 {
     QTest::addColumn<int>("percent");
     QTest::addColumn<int>("waitTicks");  // samples below the threshold before the crossing
     QTest::addColumn<int>("preKept");
-    QTest::newRow("0 %") << 0 << 30 << 0;
-    QTest::newRow("10 %: 5 of 50") << 10 << 30 << 5;
-    QTest::newRow("25 %: 12 of 50") << 25 << 30 << 12;
-    QTest::newRow("50 %: 25 of 50") << 50 << 30 << 25;
-    QTest::newRow("50 %, a short wait: 7 kept, more after") << 50 << 7 << 7;
+    QTest::addColumn<int>("triggerMs");
+    QTest::newRow("0 %") << 0 << 30 << 0 << 0;
+    QTest::newRow("10 %: 5 of 50") << 10 << 30 << 5 << 100;
+    QTest::newRow("25 %: 12 of 50, the trigger at 250 ms") << 25 << 30 << 12 << 250;
+    QTest::newRow("50 %: 25 of 50") << 50 << 30 << 25 << 500;
+    QTest::newRow("50 %, a short wait: 7 kept, more after") << 50 << 7 << 7 << 140;
 }
 
 void TstTrigger::ytStoreHoldsPreTriggerAndRest()
@@ -205,6 +212,7 @@ void TstTrigger::ytStoreHoldsPreTriggerAndRest()
     QFETCH(int, percent);
     QFETCH(int, waitTicks);
     QFETCH(int, preKept);
+    QFETCH(int, triggerMs);
     YtRecorder rec(&m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
@@ -237,12 +245,14 @@ void TstTrigger::ytStoreHoldsPreTriggerAndRest()
     QVERIFY(!rec.waiting());
     QCOMPARE(status.last().first().toString(), QString(" TY-Schreiber gestartet"));
     QCOMPARE(rec.count(), preKept + 1);
-    QCOMPARE(rec.triggerTimeMs(), preKept * 20);
+    QCOMPARE(rec.triggerTimeMs(), triggerMs);
+    const int firstMs = triggerMs - preKept * 20;
     for (int i = 0; i < preKept; ++i) {
         QCOMPARE(rec.samples()[i].A, waitTicks - preKept + i);
-        QCOMPARE(rec.samples()[i].Time, i * 20);
+        QCOMPARE(rec.samples()[i].Time, firstMs + i * 20);
     }
     QCOMPARE(rec.samples()[preKept].A, 200);
+    QCOMPARE(rec.samples()[preKept].Time, triggerMs);
 
     int ticks = 0;
     while (rec.recording() && ticks < 200) {
@@ -253,8 +263,80 @@ void TstTrigger::ytStoreHoldsPreTriggerAndRest()
     QCOMPARE(rec.caption(), QString("&Start"));
     QCOMPARE(ended.size(), 1);
     QCOMPARE(rec.count(), 50);
-    QCOMPARE(rec.samples()[49].Time, 49 * 20);
-    QCOMPARE(rec.rows().first().first(), QString("0,00"));
+    QCOMPARE(rec.samples()[49].Time, firstMs + 49 * 20);
+    QCOMPARE(rec.rows().first().first(), ExportNumber(firstMs / 1000.0));
+}
+
+// A 25-% pre-trigger over 10 s puts the trigger at 2,50 s, however far apart the ticks came;
+// every sample kept carries the time it was read, counted from 2,5 s before the trigger.
+void TstTrigger::preTriggerAtItsShareOfTheSpan_data()
+{
+    QTest::addColumn<bool>("bits");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("stepMs");   // between the ticks, the timer's 20 ms or a busy machine's
+    QTest::addColumn<int>("waitTicks"); // samples before the one that fires
+    QTest::addColumn<int>("triggerMs");
+    QTest::addColumn<int>("kept");      // samples stored with the trigger's
+    QTest::newRow("Y-t 25 %, ticks on time") << false << 25 << 20 << 300 << 2500 << 126;
+    QTest::newRow("Y-t 25 %, ticks 21 ms apart") << false << 25 << 21 << 300 << 2500 << 120;
+    QTest::newRow("Y-t 25 %, ticks 19 ms apart") << false << 25 << 19 << 300 << 2500 << 132;
+    QTest::newRow("Y-t 50 %, a wait of 1 s") << false << 50 << 20 << 50 << 1000 << 51;
+    QTest::newRow("bit 10 %, ticks 33 ms apart") << true << 10 << 33 << 300 << 1000 << 31;
+}
+
+void TstTrigger::preTriggerAtItsShareOfTheSpan()
+{
+    QFETCH(bool, bits);
+    QFETCH(int, percent);
+    QFETCH(int, stepMs);
+    QFETCH(int, waitTicks);
+    QFETCH(int, triggerMs);
+    QFETCH(int, kept);
+    YtRecorder yt(&m_chart, &m_timer);
+    BitRecorder bit(&m_chart, &m_timer);
+    SpanRecorder& rec = bits ? static_cast<SpanRecorder&>(bit) : yt;
+    rec.setLink(m_link.link());
+    yt.Setup();
+    bit.Setup();
+    rec.setSpanIndex(3);  // 10 s, 500 samples at 20 ms
+    TriggerSetting t = ytTrigger(TriggerSetting::ARises, 2.5, percent);
+    if (bits)
+        BitTriggerFromItem(2 + 0, t);  // "Eingang 0 wird 1"
+    t.preTriggerPercent = percent;
+    rec.setTrigger(t);
+    auto timeAt = [&](int i) { return bits ? bit.samples()[size_t(i)].Time : yt.samples()[size_t(i)].Time; };
+
+    const uint32_t start = g_tick;
+    m_link.a = 0;
+    m_link.inputs = 0;
+    rec.Click();
+    for (int i = 1; i < waitTicks; ++i) {
+        g_tick += stepMs;
+        rec.Tick();
+    }
+    QVERIFY(rec.waiting());
+    g_tick += stepMs;
+    const uint32_t fired = g_tick;
+    m_link.a = 200;
+    m_link.inputs = 1;
+    rec.Tick();
+    QVERIFY(!rec.waiting());
+    QCOMPARE(rec.triggerTimeMs(), triggerMs);
+    QCOMPARE(rec.count(), kept);
+    QCOMPARE(timeAt(kept - 1), triggerMs);
+    // Each kept sample at its own read, on the clock that puts the trigger at its share.
+    for (int i = 0; i < kept; ++i)
+        QCOMPARE(timeAt(i), triggerMs - int(fired - start) + (waitTicks - kept + 1 + i) * stepMs);
+    QVERIFY(timeAt(0) >= 0);
+    QVERIFY(timeAt(0) < stepMs);
+
+    // The span ends 10 s after the recording's start: the trigger's share of it lay before.
+    while (rec.recording()) {
+        g_tick += stepMs;
+        rec.Tick();
+    }
+    QVERIFY(timeAt(rec.count() - 1) < 10000);
+    QVERIFY(timeAt(rec.count()) >= 10000 || rec.count() == 500);
 }
 
 void TstTrigger::stopWhileWaitingKeepsPreviousRecording()
@@ -290,7 +372,8 @@ void TstTrigger::stopWhileWaitingKeepsPreviousRecording()
     QVERIFY(!rec.waiting());
     QVERIFY(!m_timer.isActive());
     QCOMPARE(rec.caption(), QString("&Start"));
-    QCOMPARE(status.last().first().toString(), QString(" TY-Schreiber beendet"));
+    QCOMPARE(status.last().first().toString(),
+             QString(" TY-Schreiber beendet, bevor der Auslöser kam; nichts aufgezeichnet"));
     QCOMPARE(ended.size(), 0);  // nothing was recorded
     QCOMPARE(rec.count(), 6);
     QCOMPARE(rec.exportText(), before);
@@ -304,6 +387,48 @@ void TstTrigger::stopWhileWaitingKeepsPreviousRecording()
     rec.Tick();
     QCOMPARE(rec.count(), 2);  // 50 % kept the one sample before
     QVERIFY(m_chart.repaintRequests > repaints);
+}
+
+// While the recorder waits for its trigger, the result label follows the inputs on every tick
+// (the last recording's value would pass for a current one); a channel without a red curve has
+// no result.
+void TstTrigger::resultFollowsTheInputsWhileWaiting_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("results");  // after the wait's ticks with A 153, 102, 76 and B 51
+    QTest::newRow("A-Eingang") << int(ChA) << QStringList{"R: 3,00", "R: 2,00", "R: 1,49"};
+    QTest::newRow("B-Eingang: no result") << int(ChB) << QStringList{"R: ", "R: ", "R: "};
+    QTest::newRow("(A-B)-Eingang") << int(ChAminusB) << QStringList{"R: 2,00", "R: 1,00", "R: 0,49"};
+}
+
+void TstTrigger::resultFollowsTheInputsWhileWaiting()
+{
+    QFETCH(int, channel);
+    QFETCH(QStringList, results);
+    YtRecorder rec(&m_chart, &m_timer);
+    rec.setLink(m_link.link());
+    rec.Setup();
+    rec.setChannel(channel);
+    QSignalSpy result(&rec, &YtRecorder::liveResult);
+    m_link.a = 204;
+    m_link.b = 51;
+    rec.Click();
+    g_tick += 20;
+    rec.Tick();
+    rec.Click();
+
+    rec.setTrigger(ytTrigger(TriggerSetting::AFalls, 0.5));  // never: A stays above 0,5 V
+    const int32_t as[] = {153, 102, 76};
+    for (int i = 0; i < 3; ++i) {
+        m_link.a = as[i];
+        if (i == 0)
+            rec.Click();
+        else
+            rec.Tick();
+        g_tick += 20;
+        QVERIFY(rec.waiting());
+        QCOMPARE(result.last().first().toString(), results[i]);
+    }
 }
 
 // "sofort" with every other trigger setting changed: the plain start, store, timing, drawing,
