@@ -13,6 +13,18 @@ inline QColor RecorderLineColor(RecorderChart::LineColor color)
                                                   : QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
+// A line in data units, the part within the chart's axes only: a recording kept from a longer
+// span, or from a larger voltage range, never reaches out of the plot.
+inline void DrawLineInPlot(TDiagramm* chart, double x1, double y1, double x2, double y2)
+{
+    if (chart->Typ() == TDiagramm::XLinYLin) {
+        const TDiagramm::Scale sc = chart->currentScale();
+        if (!ClipLine(x1, y1, x2, y2, sc.xmin, sc.xmax, sc.ymin, sc.ymax))
+            return;
+    }
+    chart->DrawLine(x1, y1, x2, y2);
+}
+
 // The recorders' chart operations on a TDiagramm of the window.
 class DiagrammChart final : public RecorderChart {
 public:
@@ -20,7 +32,7 @@ public:
     void setChart(TDiagramm* chart) { m_chart = chart; }
     TDiagramm* chart() const { return m_chart; }
 
-    void DrawLine(double x1, double y1, double x2, double y2) override { m_chart->DrawLine(x1, y1, x2, y2); }
+    void DrawLine(double x1, double y1, double x2, double y2) override { DrawLineInPlot(m_chart, x1, y1, x2, y2); }
     void DrawMarker(double x, double y) override { m_chart->DrawMarker(x, y); }
     void setLineColor(LineColor color) override
     {
@@ -78,6 +90,8 @@ inline void DiagrammChart::DrawLossMark(double x)
     // label does not fit before the plot's right edge, a shorter one; where even the shortest
     // does not fit, it ends at the edge.
     const TDiagramm::Scale sc = m_chart->currentScale();
+    if (x < sc.xmin || x > sc.xmax)
+        return;  // a moment beyond the axis shown now
     const QColor keep = m_chart->ColorLine();
     m_chart->setColorLine(LossMarkColor());
     m_chart->DrawLine(x, sc.ymin, x, sc.ymax);

@@ -261,13 +261,17 @@ TDiagramm* RecorderPage::createChart(const QString& name, std::unique_ptr<Readou
     auto* rate = new RateLabel(chart);
     rate->setObjectName(name + QStringLiteral("Rate"));
     m_rateLabel = rate;
-    rate->setRate(recorder()->recording() ? QString() : recorder()->rateText());
-    // The text stays from the end of a recording until the next one starts.
+    rate->setRate(recorder()->recording() && !recorder()->waiting() ? QString() : recorder()->rateText());
+    // The text stays from the end of a recording until the next one starts; a wait for the
+    // trigger keeps the last recording on the chart, and its text with it, until it fires.
     connect(recorder(), &Recorder::recordingEnded, rate, [this, rate] { rate->setRate(recorder()->rateText()); });
+    if (auto* span = qobject_cast<SpanRecorder*>(recorder()))
+        connect(span, &SpanRecorder::storeStarted, rate, [rate] { rate->setRate(QString()); });
     connect(recorder(), &Recorder::captionChanged, m_overlay, [this] {
         if (recorder()->recording()) {
             m_overlay->clearAll();
-            static_cast<RateLabel*>(m_rateLabel)->setRate(QString());
+            if (!recorder()->waiting())
+                static_cast<RateLabel*>(m_rateLabel)->setRate(QString());
         }
         m_overlay->setZoomAllowed(!recorder()->recording());
     });

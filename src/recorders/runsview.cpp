@@ -18,6 +18,7 @@
 #include "chartoverlay.h"
 #include "chartreadout.h"
 #include "diagramm.h"
+#include "diagrammchart.h"
 #include "recordertables.h"
 #include "trigger.h"
 
@@ -622,26 +623,26 @@ void RunsAndTrigger::drawEarlierRuns()
         chart->setColorLine(paleA);
         for (int i = 1; i < run.size(); ++i) {
             const double t0 = run.t[i - 1], t1 = run.t[i];
-            if (t1 > sc.xmax + 1e-9 || t0 < sc.xmin - 1e-9)
-                continue;
+            if (t0 > sc.xmax || t1 < sc.xmin)
+                continue;  // wholly beyond the axis; a segment across its edge is cut there
             if (run.kind == Run::Bits) {
                 const int b0 = qRound(run.a[i - 1]), b1 = qRound(run.a[i]);
                 for (int n = 0; n < 8; ++n) {
                     const double yp = n + 0.5 * ((b0 >> n) & 1), y = n + 0.5 * ((b1 >> n) & 1);
-                    chart->DrawLine(t0, yp, t1, yp);
+                    DrawLineInPlot(chart, t0, yp, t1, yp);
                     if (y != yp)
-                        chart->DrawLine(t1, y, t1, yp);
+                        DrawLineInPlot(chart, t1, y, t1, yp);
                 }
                 continue;
             }
             if (YtDrawsHighlight(ch) && run.hasB) {
                 chart->setColorLine(paleB);
-                chart->DrawLine(t0, run.b[i - 1], t1, run.b[i]);
+                DrawLineInPlot(chart, t0, run.b[i - 1], t1, run.b[i]);
             }
             double v0 = 0, v1 = 0;
             if (YtDrawsRed(ch) && RunChannelValue(run, ch, i - 1, v0) && RunChannelValue(run, ch, i, v1)) {
                 chart->setColorLine(paleA);
-                chart->DrawLine(t0, v0, t1, v1);
+                DrawLineInPlot(chart, t0, v0, t1, v1);
             }
         }
     }
