@@ -9,6 +9,9 @@ constexpr int kMaxRefusedWaiting = 64;
 constexpr int kSweepMs = 250;
 // The first bytes of a header line kept to look at its field: a name and a length fit.
 constexpr int kLineStart = 64;
+// The socket's own buffer while a connection's requests wait for its answers to be sent: what
+// the client sends beyond it stays with the system, which slows the client down.
+constexpr int kHeldReadBuffer = 8 * 1024;
 
 QByteArray statusLine(int status)
 {
@@ -97,6 +100,7 @@ void ClassViewGuard::incomingConnection(qintptr handle)
     m_connections.insert(socket, c);
     // Connected before QtHttpServer's own slot, so the bytes are counted before it reads them.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { scan(socket); });
+    connect(socket, &QIODevice::bytesWritten, this, [this, socket] { sent(socket); });
     connect(socket, &QObject::destroyed, this, &ClassViewGuard::forget);
     if (!m_sweep.isActive())
         m_sweep.start();
@@ -110,6 +114,55 @@ void ClassViewGuard::incomingConnection(qintptr handle)
 }
 
 void ClassViewGuard::scan(QTcpSocket* socket)
+{
+    count(socket);
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it->refused || !it->handedOver)
+        return;
+    Connection& c = *it;
+    // Too much of this connection's answers is still unsent: QtHttpServer, whose slot runs after
+    // this one, gets no more of its requests. They are read within a transaction of the guard's
+    // (QtHttpServer reads on in a transaction it finds started, and finds nothing), kept in the
+    // socket and shown again by release(). Only between requests: a transaction QtHttpServer
+    // started holds a request it has begun to read.
+    if (!c.held && socket->bytesToWrite() > m_limits.maxUnsent && !socket->isTransactionStarted()) {
+        c.held = true;
+        socket->setReadBufferSize(kHeldReadBuffer);
+        socket->startTransaction();
+    }
+    if (c.held) {
+        socket->read(socket->bytesAvailable());
+        c.unread = 0;
+    }
+}
+
+void ClassViewGuard::sent(QTcpSocket* socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it != m_connections.end() && it->held && socket->bytesToWrite() <= m_limits.maxUnsent)
+        release(socket, *it);
+}
+
+void ClassViewGuard::release(QTcpSocket* socket, Connection& c)
+{
+    c.held = false;
+    socket->rollbackTransaction();
+    socket->setReadBufferSize(0);
+    c.unread = socket->bytesAvailable();  // counted when they came
+    // QtHttpServer reads them on its next turn; the socket signals nothing for bytes it has.
+    if (c.unread > 0 && !c.refused)
+        QMetaObject::invokeMethod(socket, [socket] { emit socket->readyRead(); }, Qt::QueuedConnection);
+}
+
+int ClassViewGuard::heldCount() const
+{
+    int held = 0;
+    for (const Connection& c : m_connections)
+        held += c.held ? 1 : 0;
+    return held;
+}
+
+void ClassViewGuard::count(QTcpSocket* socket)
 {
     const auto it = m_connections.find(socket);
     if (it == m_connections.end())
@@ -264,6 +317,8 @@ void ClassViewGuard::refuseInTurn(QTcpSocket* socket, Connection& c, int status)
 void ClassViewGuard::refuse(QTcpSocket* socket, int status)
 {
     Connection& c = m_connections[socket];
+    if (c.held)
+        release(socket, c);
     c.refused = true;
     c.since = m_clock.elapsed();  // the linger time begins
     if (c.handedOver && m_httpServer)

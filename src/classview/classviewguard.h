@@ -13,6 +13,8 @@ struct ClassViewLimits {
     int maxHeaders = 16 * 1024;      // bytes of the header lines after it
     int maxBody = 4 * 1024;          // bytes of one request's body
     int maxWaiting = 64 * 1024;      // bytes of requests on one connection that wait for their answers
+    int maxUnsent = 256 * 1024;      // bytes of answers not yet sent on one connection beyond which its
+                                     // further requests wait (more than the largest answer)
     int idleMs = 10000;              // a connection without a complete request for this long is closed
     int maxDevices = 60;             // client addresses with open connections at once
     int maxConnectionsPerDevice = 8; // a browser opens up to six to one server
@@ -33,8 +35,12 @@ struct ClassViewLimits {
 //   briefly and closed;
 // - upgrades: a request to switch protocols (a WebSocket's) gets 403 and the connection is
 //   closed, before QtHttpServer sees it (it would answer twice and log each one);
+// - unsent answers: while a connection's answers not yet sent exceed maxUnsent bytes (its client
+//   does not read them), QtHttpServer gets none of its further requests: they stay in the socket
+//   (the socket's buffer kept small, the rest left to the system) until enough has been sent, so
+//   the answers held for one connection stay below maxUnsent plus one answer;
 // - time: a connection whose last complete request (or its accept) is older than idleMs is
-//   closed, whether it sent nothing or only part of a request.
+//   closed, whether it sent nothing, only part of a request, or its answers stayed unsent.
 // A complete request answered by the server (requestCompleted) restarts the idle time and frees
 // its bytes from the waiting ones.
 class ClassViewGuard : public QTcpServer {
@@ -53,6 +59,8 @@ public:
 
     int deviceCount() const { return int(m_devices.size()); }
     int connectionCount() const { return int(m_connections.size()); }
+    // Connections whose further requests wait until their answers are sent.
+    int heldCount() const;
     // Closes every connection at once (the view is switched off).
     void closeAll();
 
@@ -88,13 +96,17 @@ private:
         bool refused = false;
         int refusal = 0;      // the status to send once the head is complete (503), or 0
         bool handedOver = false;
+        bool held = false;  // over maxUnsent: the bytes read are hidden from QtHttpServer in a transaction
     };
 
     void scan(QTcpSocket* socket);
+    void count(QTcpSocket* socket);
     static void headerField(Connection& c);
     bool headEnded(QTcpSocket* socket, Connection& c);  // false: refused
     static void requestEnded(Connection& c);
     void serverRead(QTcpSocket* socket);
+    void sent(QTcpSocket* socket);
+    void release(QTcpSocket* socket, Connection& c);
     void refuse(QTcpSocket* socket, int status);
     void refuseInTurn(QTcpSocket* socket, Connection& c, int status);
     void forget(QObject* socket);

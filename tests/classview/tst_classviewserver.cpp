@@ -77,6 +77,9 @@ private slots:
     void pipelinedRequestsAreCountedEach();
     void limitsHoldForRequestsSentInPieces_data();
     void limitsHoldForRequestsSentInPieces();
+    void largestAnswersFitUnderTheUnsentBound();
+    void unreadAnswersHoldFurtherRequests_data();
+    void unreadAnswersHoldFurtherRequests();
     void everyAnswerCarriesTheSafetyHeaders();
     void keyIsNewAndLongEachTime();
     void sixtyFirstDeviceGets503();
@@ -330,6 +333,130 @@ void TstClassViewServer::limitsHoldForRequestsSentInPieces()
         QTest::qWait(5);  // the server reads each piece by itself (the result is the same if not)
     }
     QCOMPARE(client.answer().status, status);
+}
+
+namespace {
+constexpr int kLongestSpan = 22;  // 24 hours, the most samples
+
+// Records until the recorder's store is full (or it ends by itself), then ends the recording.
+void recordFull(Recorder& r)
+{
+    r.Click();
+    r.timer()->stop();
+    for (int i = 0; i < 20000 && r.recording(); ++i)
+        r.Tick();
+    if (r.recording())
+        r.Click();
+}
+
+// The bytes of an answer as sent: status line, headers, blank line, body.
+qint64 answerBytes(const HttpAnswer& a)
+{
+    qint64 n = 17 + 2 + a.body.size();
+    for (const auto& h : a.headers)
+        n += h.first.size() + 2 + h.second.size() + 2;
+    return n;
+}
+}  // namespace
+
+// A client that reads its answers is never held back: every answer the page can ask for, with
+// each recorder's store full, is smaller than the bound of unsent bytes.
+void TstClassViewServer::largestAnswersFitUnderTheUnsentBound()
+{
+    const qint64 bound = ClassViewLimits().maxUnsent;
+    m_rec->yt.setChannel(ChAB);
+    m_rec->yt.setSpanIndex(kLongestSpan);
+    m_rec->bit.setSpanIndex(kLongestSpan);
+    Recorder* recorders[] = {&m_rec->yt, &m_rec->xy, &m_rec->bit};
+    qint64 largest = 0;
+    for (Recorder* r : recorders) {
+        recordFull(*r);
+        QVERIFY(r->count() > 1000);
+        for (const QByteArray& target : {QByteArray("/daten"), QByteArray("/werte")}) {
+            const HttpAnswer a = HttpGet(m_port, target + "?k=" + m_key);
+            QCOMPARE(a.status, 200);
+            qInfo("%s after %d samples: %lld bytes", target.constData(), r->count(), answerBytes(a));
+            largest = std::max(largest, answerBytes(a));
+        }
+    }
+    for (const QByteArray& file : {QByteArray("/"), QByteArray("/klasse.js"), QByteArray("/klasse.css")})
+        largest = std::max(largest, answerBytes(HttpGet(m_port, file + "?k=" + m_key)));
+    QVERIFY2(largest < bound, QByteArray::number(largest).constData());
+}
+
+void TstClassViewServer::unreadAnswersHoldFurtherRequests_data()
+{
+    QTest::addColumn<bool>("readsLater");
+    QTest::newRow("client reads later") << true;
+    QTest::newRow("client never reads") << false;
+}
+
+// A client that sends many requests at once and reads none of the answers: the answers the
+// server keeps for it stay within the bound of unsent bytes (plus the one answer that crossed
+// it). Once it reads, the rest is answered in order; if it never reads, it is closed after the
+// idle time, and what it got until then are whole answers in order.
+void TstClassViewServer::unreadAnswersHoldFurtherRequests()
+{
+    QFETCH(bool, readsLater);
+    ClassViewLimits limits;
+    limits.idleMs = readsLater ? 20000 : 1500;
+    // The 140 KB of requests all wait at once: over the bound of waiting requests they would get
+    // 429 before the first answer (a client that sends them in parts stays within it).
+    limits.maxWaiting = 256 * 1024;
+    startServer(limits);
+    m_rec->yt.setChannel(ChAB);
+    m_rec->yt.setSpanIndex(kLongestSpan);
+    recordFull(m_rec->yt);
+    const HttpAnswer download = HttpGet(m_port, "/daten?k=" + m_key);
+    QCOMPARE(download.status, 200);
+
+    HttpClient client(m_port);
+    QVERIFY(client.connected());
+    client.socket()->setReadBufferSize(1);  // reads (next to) nothing for now
+    // A download and an unknown path by turns, so that the answers' order shows.
+    constexpr int kRequests = 2000;
+    QByteArray requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += (i % 2 == 0 ? "GET /daten?k=" : "GET /nichts?k=") + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    qint64 most = 0;  // the server's unsent bytes, looked at on each turn of the event loop
+    QTimer look;
+    look.setInterval(0);
+    connect(&look, &QTimer::timeout, this, [&] {
+        for (const QTcpSocket* s : m_server->guard()->findChildren<QTcpSocket*>())
+            most = std::max(most, s->bytesToWrite());
+    });
+    look.start();
+    client.send(requests);
+    QTRY_COMPARE(m_server->guard()->heldCount(), 1);
+
+    if (!readsLater) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->guard()->connectionCount(), 0, 10000);
+        look.stop();
+    }
+    client.socket()->setReadBufferSize(0);
+    int got = 0;
+    for (; got < kRequests; ++got) {
+        const HttpAnswer a = client.answer(readsLater ? 10000 : 2000);
+        if (a.status == 0 || (a.closed && a.body.size() != a.header("Content-Length").toLongLong()))
+            break;
+        QCOMPARE(a.status, got % 2 == 0 ? 200 : 404);
+        if (got % 2 == 0)
+            QVERIFY(a.body == download.body);
+    }
+    look.stop();
+    qInfo("answers read: %d of %d; most unsent bytes at once: %lld (bound %d, one download %lld bytes)", got,
+          kRequests, most, limits.maxUnsent, answerBytes(download));
+    QVERIFY2(most > limits.maxUnsent / 2, "the client was never held back: nothing shown");
+    QVERIFY(most <= limits.maxUnsent + answerBytes(download));
+    if (readsLater) {
+        QCOMPARE(got, kRequests);
+        QCOMPARE(m_server->guard()->heldCount(), 0);
+        client.send("GET /werte?k=" + m_key + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(client.answer().status, 200);
+    } else {
+        QVERIFY(got < kRequests);
+        QVERIFY(client.waitClosed(1000));
+    }
 }
 
 void TstClassViewServer::everyAnswerCarriesTheSafetyHeaders()
