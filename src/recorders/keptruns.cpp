@@ -10,14 +10,10 @@
 #include <optional>
 #include "bitrecorder.h"
 #include "datafile.h"
+#include "plainfile.h"
 #include "recordertables.h"
 #include "voltsdivisor.h"
 #include "ytrecorder.h"
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -736,32 +732,17 @@ RunsRead ReadRuns(const QByteArray& bytes, Run::Kind kind, const QString& fileRu
 
 RunsRead ReadRunsFile(const QString& path, Run::Kind kind)
 {
-    // A pipe, a device or a socket would keep the window waiting in open() or read(): only a plain
-    // file is opened, checked before, and opened without waiting in case it was swapped meanwhile.
-    const QFileInfo info(path);
-    if (!info.exists())
-        return Refused(QStringLiteral("die Datei gibt es nicht"));
-    if (!info.isFile())
-        return Refused(QStringLiteral("das ist keine gewöhnliche Datei"));
     QFile file;
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    switch (OpenPlainFile(path, file)) {
+    case PlainFileOpen::Opened:
+        break;
+    case PlainFileOpen::Missing:
+        return Refused(QStringLiteral("die Datei gibt es nicht"));
+    case PlainFileOpen::NotPlain:
         return Refused(QStringLiteral("das ist keine gewöhnliche Datei"));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    case PlainFileOpen::Unreadable:
         return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
     }
-#else
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
-#endif
     if (file.size() > kMaxFileBytes)
         return Refused(QStringLiteral("die Datei ist mit %1 MB zu groß für Messungen (höchstens %2 MB)")
                            .arg(double(file.size()) / (1024 * 1024), 0, 'f', 1)
@@ -779,7 +760,7 @@ RunsRead ReadRunsFile(const QString& path, Run::Kind kind)
         return Refused(QStringLiteral("die Datei lässt sich nicht lesen"));
     if (bytes.size() > kMaxFileBytes)
         return Refused(QStringLiteral("die Datei ist zu groß für Messungen (höchstens %1 MB)").arg(kMaxFileBytes / (1024 * 1024)));
-    return ReadRuns(bytes, kind, info.completeBaseName());
+    return ReadRuns(bytes, kind, QFileInfo(path).completeBaseName());
 }
 
 KeptRuns::KeptRuns(Run::Kind kind, QObject* parent) : QObject(parent), m_kind(kind) {}
