@@ -6,6 +6,7 @@
 #include "amm.h"
 #include "interfacelink.h"
 #include "iopanel.h"
+#include "session.h"
 
 namespace {
 // Each tick moves the clock by 37 ms, so the simulated inputs change and the meters repaint every tick.
@@ -15,13 +16,14 @@ uint32_t steppingTick() { return g_tick += 37; }
 
 static void BM_PollingTickSimulated(benchmark::State& state)
 {
+    Session session;
     QTimer timer;
     IoPanel::Frame frame;
     frame.timer2 = &timer;
-    IoPanel panel(frame);
+    IoPanel panel(session, frame);
     panel.CreateMeters();
     panel.resize(433, 420);
-    InterfaceLink::SetSimulationFactor(10.0);
+    session.link().SetSimulationFactor(10.0);
     SetTickSource(steppingTick);
     int repaints = 0;
     for (auto _ : state) {

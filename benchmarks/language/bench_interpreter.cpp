@@ -1,13 +1,13 @@
 // Steps per second of RunStep on programs that only calculate (no device exchange), in simulation.
 #include <benchmark/benchmark.h>
 #include <QStringList>
-#include "interfacelink.h"
 #include "interpreter.h"
+#include "session.h"
 
 namespace {
 class BenchHost final : public ProgramHost {
 public:
-    explicit BenchHost(const QStringList& l)
+    BenchHost(InterfaceLink& link, const QStringList& l) : m_link(link)
     {
         for (const QString& s : l)
             lines.append(s.toUtf8());
@@ -22,12 +22,16 @@ public:
     void pressRecorderButton(Recorder) override {}
     bool ctrlKeyDown() const override { return false; }
     void beep() override {}
+    InterfaceLink& link() override { return m_link; }
+
+private:
+    InterfaceLink& m_link;
 };
 
 void runSteps(benchmark::State& state, const QStringList& lines, bool marked)
 {
-    InterfaceLink::ResetForTest();
-    BenchHost host(lines);
+    Session session;
+    BenchHost host(session.link(), lines);
     Interpreter interp(host);
     interp.State().Markiert = marked;
     interp.Start();

@@ -11,6 +11,7 @@
 #include "bitpage.h"
 #include "chartoverlay.h"
 #include "recordertables.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "xypage.h"
 #include "ytpage.h"
@@ -63,8 +64,9 @@ void report(benchmark::State& state, Recorder* rec)
 
 void BM_YtRepaint(benchmark::State& state)
 {
+    Session session;
     QTimer timer;
-    YtPage page(frame(&timer));
+    YtPage page(session, frame(&timer));
     page.Setup();
     page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
@@ -80,8 +82,9 @@ BENCHMARK(BM_YtRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_XyRepaint(benchmark::State& state)
 {
+    Session session;
     QTimer timer;
-    XyPage page(frame(&timer));
+    XyPage page(session, frame(&timer));
     page.Setup();
     page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
@@ -95,8 +98,9 @@ BENCHMARK(BM_XyRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_BitRepaint(benchmark::State& state)
 {
+    Session session;
     QTimer timer;
-    BitPage page(frame(&timer));
+    BitPage page(session, frame(&timer));
     page.Setup();
     page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
@@ -134,8 +138,9 @@ void mouseMoves(benchmark::State& state, RecorderPage& page)
 
 void BM_YtMouseMove(benchmark::State& state)
 {
+    Session session;
     QTimer timer;
-    YtPage page(frame(&timer));
+    YtPage page(session, frame(&timer));
     page.Setup();
     page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
@@ -150,8 +155,9 @@ BENCHMARK(BM_YtMouseMove)->Unit(benchmark::kMicrosecond);
 
 void BM_XyMouseMove(benchmark::State& state)
 {
+    Session session;
     QTimer timer;
-    XyPage page(frame(&timer));
+    XyPage page(session, frame(&timer));
     page.Setup();
     page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);
@@ -164,8 +170,9 @@ BENCHMARK(BM_XyMouseMove)->Unit(benchmark::kMicrosecond);
 
 void BM_BitMouseMove(benchmark::State& state)
 {
+    Session session;
     QTimer timer;
-    BitPage page(frame(&timer));
+    BitPage page(session, frame(&timer));
     page.Setup();
     page.ensureBuilt();  // as when its tab is shown
     page.resize(421, 380);

@@ -62,7 +62,7 @@ QColor textColor(ConnectionState::Mode mode)
 
 }  // namespace IndicatorLook
 
-ConnectionIndicator::ConnectionIndicator(QWidget* parent) : QLabel(parent)
+ConnectionIndicator::ConnectionIndicator(ConnectionState& state, QWidget* parent) : QLabel(parent), m_state(state)
 {
     setObjectName(QStringLiteral("ConnectionIndicator"));
     setTextFormat(Qt::PlainText);
@@ -71,7 +71,7 @@ ConnectionIndicator::ConnectionIndicator(QWidget* parent) : QLabel(parent)
     QFont f = font();
     f.setBold(true);
     setFont(f);
-    connect(&ConnectionState::instance(), &ConnectionState::changed, this, &ConnectionIndicator::refresh);
+    connect(&m_state, &ConnectionState::changed, this, &ConnectionIndicator::refresh);
     refresh();
 }
 
@@ -84,7 +84,7 @@ QSize ConnectionIndicator::sizeHint() const
 
 void ConnectionIndicator::refresh()
 {
-    const ConnectionState& s = ConnectionState::instance();
+    const ConnectionState& s = m_state;
     setText(IndicatorLook::text(s.mode(), s.lowVoltage()) + IndicatorLook::classText(m_classDevices));
     // A tooltip is shown as plain text only when it does not look like markup; port names are
     // shown as they are.
@@ -112,6 +112,6 @@ void ConnectionIndicator::setClassDevices(int devices)
 void ConnectionIndicator::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        ConnectionState::instance().acknowledge();
+        m_state.acknowledge();
     QLabel::mousePressEvent(event);
 }

@@ -25,7 +25,8 @@ QColor textColor(ConnectionState::Mode mode);
 class ConnectionIndicator : public QLabel {
     Q_OBJECT
 public:
-    explicit ConnectionIndicator(QWidget* parent = nullptr);
+    // Shows `state` (the session's) and acknowledges its loss.
+    explicit ConnectionIndicator(ConnectionState& state, QWidget* parent = nullptr);
 
     // While the class view is on: the devices connected to it, shown as " · Klasse: N" after the
     // mode; -1 (off) shows nothing of it.
@@ -41,5 +42,6 @@ protected:
 private:
     void refresh();
 
+    ConnectionState& m_state;
     int m_classDevices = -1;
 };

@@ -31,12 +31,11 @@
 #include "diagrammchart.h"
 #include "connectionindicator.h"
 #include "filedialogs.h"
-#include "connectionstate.h"
-#include "interfacelink.h"
 #include "iologic.h"
 #include "iopanel.h"
 #include "programpage.h"
 #include "projectorview.h"
+#include "session.h"
 #include "startpage.h"
 #include "statusline.h"
 #include "version.h"
@@ -128,7 +127,8 @@ public:
 };
 }  // namespace
 
-TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments)
+TForm1::TForm1(Session& session, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_arguments(arguments)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" Brovant Ferrow"));
@@ -156,7 +156,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     start.connect = [this] { ioPanel->Button1Click(); };
     start.showIoTab = [this] { PageControl1->setCurrentIndex(kIoTab); };
     start.scrollRestartTop = [this] { return ioPanel->Panel1->height(); };
-    startPage = new StartPage(start);
+    startPage = new StartPage(m_session, start);
     TabSheet1 = startPage;
     IoPanel::Frame frame;
     frame.timer2 = Timer2;
@@ -168,7 +168,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         box.setTextFormat(Qt::PlainText);  // a port name is shown as it is, never as markup
         box.exec();
     };
-    ioPanel = new IoPanel(frame);
+    ioPanel = new IoPanel(m_session, frame);
     TabSheet2 = ioPanel;
     // The recorders' pages; their charts and stores are set up in FormCreate.
     RightShiftKey::install();
@@ -177,11 +177,11 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     recorderFrame.noHardClick = [this] { ioPanel->NoHardClick(); };
     recorderFrame.chooseRunsFile = [](QWidget* parent, bool save) { return ChooseRunsFile(parent, save, SaveFolder()); };
     recorderFrame.timer = YTtimer;
-    ytPage = new YtPage(recorderFrame);
+    ytPage = new YtPage(m_session, recorderFrame);
     recorderFrame.timer = xytimer;
-    xyPage = new XyPage(recorderFrame);
+    xyPage = new XyPage(m_session, recorderFrame);
     recorderFrame.timer = DDTimer;
-    bitPage = new BitPage(recorderFrame);
+    bitPage = new BitPage(m_session, recorderFrame);
     TabSheet3 = ytPage;
     TabSheet4 = xyPage;
     TabSheet5 = bitPage;
@@ -199,7 +199,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         box.exec();
     };
     programFrame.tabSheet = kTabSheet;
-    programPage = new ProgramPage(programFrame);
+    programPage = new ProgramPage(m_session, programFrame);
     TabSheet6 = programPage;
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -220,7 +220,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     StatusBar1 = new StatusLine(QStringLiteral(" Version für simuliertes Talvex: Arduino, Pi Pico RP2040, DigiSpark"));
     statusBar()->addWidget(StatusBar1, 1);
-    Indicator = new ConnectionIndicator;
+    Indicator = new ConnectionIndicator(m_session.connectionState());
     statusBar()->addPermanentWidget(Indicator);
     // The projector view: F11 on every tab, and a small button at the end of the status line.
     ActionProjector = new QAction(QStringLiteral("Großanzeige"), this);
@@ -298,7 +298,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     // The class view reads the recorders and the link's latest values; nothing of it listens
     // until it is switched on.
-    m_classSource = new ClassViewSource(ytPage->ytRecorder(), xyPage->xyRecorder(), bitPage->bitRecorder(), this);
+    m_classSource = new ClassViewSource(m_session, ytPage->ytRecorder(), xyPage->xyRecorder(), bitPage->bitRecorder(),
+                                        this);
     m_classSource->setAxes([this](ClassViewSource::Kind kind) -> std::optional<ClassViewSource::Axes> {
         const TDiagramm* chart = kind == ClassViewSource::Kind::Yt    ? ytPage->ytDiagram
                                  : kind == ClassViewSource::Kind::Xy  ? xyPage->xyDiagram
@@ -380,7 +381,7 @@ void TForm1::FormDestroy()
         return;
     m_destroyed = true;
     // The device's outputs are left as they are.
-    InterfaceLink::ClosePort();
+    m_session.link().ClosePort();
     bitPage->ReleaseStore();
     xyPage->ReleaseStore();
     ytPage->ReleaseStore();
@@ -456,12 +457,12 @@ void TForm1::switchXyTimer()
 
 void TForm1::connectConnectionState()
 {
-    ConnectionState& state = ConnectionState::instance();
+    ConnectionState& state = m_session.connectionState();
     connect(ioPanel->NoHard, &QPushButton::clicked, &state, &ConnectionState::disconnectedByUser);
     // After the port list's refresh, which is connected before. A connected device whose port has
     // gone from the list is lost, whoever reads it or not, and reported as after a failed read.
     connect(TimerCOM, &QTimer::timeout, this, [this] {
-        if (InterfaceLink::PortsScanned(ioPanel->ListBox2))
+        if (m_session.link().PortsScanned(ioPanel->ListBox2))
             ioPanel->NoHardClick();
     });
     connect(&state, &ConnectionState::changed, this, &TForm1::connectionStateChanged);
@@ -475,7 +476,7 @@ void TForm1::connectionStateChanged()
 {
     // The lost device's port is back: select it, so that Enter or "Seriell verbinden" connects
     // it again (the indicator's tooltip says so). It never connects by itself.
-    const ConnectionState& state = ConnectionState::instance();
+    const ConnectionState& state = m_session.connectionState();
     if (!state.portBack()) {
         m_portBackSelected = false;
         return;
@@ -556,7 +557,7 @@ void TForm1::toggleProjectorView()
         return;
     }
     if (!m_projector) {
-        m_projector = new ProjectorView(this);
+        m_projector = new ProjectorView(m_session, this);
         // Q shows the class view's address as a large QR code while the view is on.
         m_projector->setQrText([this] {
             const QStringList addresses = m_classView ? m_classView->addresses() : QStringList();

@@ -19,6 +19,7 @@ class ClassViewWindow;
 class IoPanel;
 class ProgramPage;
 class ProjectorView;
+class Session;
 class StartPage;
 class XyPage;
 class YtPage;
@@ -28,8 +29,9 @@ class YtPage;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // `arguments` are the command-line arguments after the program name.
-    explicit TForm1(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    // `session` is the device and its state, which the window's pages and views work with; it
+    // outlives the window. `arguments` are the command-line arguments after the program name.
+    explicit TForm1(Session& session, const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Replaces the status text; a reason shown beside it is dropped.
@@ -70,6 +72,8 @@ public:
     void showClassViewWindow();
     ClassViewWindow* classViewWindow() const { return m_classWindow; }
 
+    Session& session() const { return m_session; }
+
     // What decides whether Timer2 polls, as it stands now.
     PollingSituation pollingSituation() const;
 
@@ -96,6 +100,7 @@ private:
     // The same while the projector view exists; called whenever a part of the rule changes.
     void updatePolling();
 
+    Session& m_session;
     QStringList m_arguments;
     bool m_destroyed = false;
     bool m_portBackSelected = false;  // the returned port has been selected in the port list

@@ -8,6 +8,7 @@
 #include "classview.h"
 #include "dialogfocus.h"
 #include "lbrovant1.h"
+#include "session.h"
 #include "startwarmup.h"
 #include "windowicon.h"
 
@@ -34,7 +35,9 @@ int main(int argc, char** argv)
     // argument names a program file.
     QStringList arguments = app.arguments().mid(1);
     const bool classView = arguments.removeAll(QStringLiteral("--klassenansicht")) > 0;
-    TForm1 Form1(arguments);
+    // The device, its state and scale: made before the window, which works with them, and gone after it.
+    Session session;
+    TForm1 Form1(session, arguments);
     Form1.show();
     if (classView) {
         if (Form1.classView()->switchOn()) {

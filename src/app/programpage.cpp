@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include "filedialogs.h"
+#include "session.h"
 #include "textrules.h"
 
 namespace {
@@ -45,8 +46,8 @@ QAction* separator(QObject* parent)
 }
 }  // namespace
 
-ProgramPage::ProgramPage(const Frame& frame, QWidget* parent)
-    : QWidget(parent), m_frame(frame), m_interpreter(*this)
+ProgramPage::ProgramPage(Session& session, const Frame& frame, QWidget* parent)
+    : QWidget(parent), m_session(session), m_frame(frame), m_interpreter(*this)
 {
     setObjectName(QStringLiteral("TabSheet6"));
 
@@ -662,4 +663,9 @@ bool ProgramPage::ctrlKeyDown() const
 void ProgramPage::beep()
 {
     QApplication::beep();
+}
+
+InterfaceLink& ProgramPage::link()
+{
+    return m_session.link();
 }

@@ -18,6 +18,7 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QTimer;
+class Session;
 
 // The tab "&Programm": the program list over the hidden program text, the statement composer, the
 // "RUN" page with the runner's controls and output window, the program menus and program files.
@@ -40,7 +41,8 @@ public:
         QString tabSheet;  // the window's style of tabs, which the composer's tabs share
     };
 
-    explicit ProgramPage(const Frame& frame, QWidget* parent = nullptr);
+    // Programs run on `session`'s device.
+    ProgramPage(Session& session, const Frame& frame, QWidget* parent = nullptr);
 
     // Start-up: the composer's lists at their first entries, the initial program.
     void SetUpComposerLists();
@@ -109,6 +111,7 @@ public:
     void pressRecorderButton(Recorder recorder) override;
     bool ctrlKeyDown() const override;
     void beep() override;
+    InterfaceLink& link() override;
 
 signals:
     // A program started or ended (the RUN button's caption changed).
@@ -133,6 +136,7 @@ private:
     void selectOnly(int row);
     void showProgram(int currentRow);
 
+    Session& m_session;
     Frame m_frame;
     Interpreter m_interpreter;
     QList<QList<QComboBox*>> m_statementLists, m_loopLists, m_branchLists;

@@ -9,6 +9,7 @@
 #include "iologic.h"
 #include "latestreads.h"
 #include "projectorpolling.h"
+#include "session.h"
 #include "voltsdivisor.h"
 
 namespace {
@@ -190,17 +191,17 @@ void GlyphPictures::draw(QPainter& p, const QRect& r, Qt::Alignment align, const
     draw(p, QPointF(x, baseline), text, color, hollow);
 }
 
-ProjectorValues CurrentProjectorValues()
+ProjectorValues CurrentProjectorValues(const Session& session)
 {
-    const LatestReads& reads = LatestReads::instance();
-    const ConnectionState& state = ConnectionState::instance();
+    const LatestReads& reads = session.latestReads();
+    const ConnectionState& state = session.connectionState();
     ProjectorValues v;
     v.a = reads.analogA();
     v.b = reads.analogB();
     v.inputs = reads.inputs();
-    v.outputs = InterfaceLink::LastOutputs();
+    v.outputs = session.link().LastOutputs();
     v.mode = state.mode();
-    v.lowVoltage = TheVoltageScale().lowVoltage();
+    v.lowVoltage = session.voltageScale().lowVoltage();
     v.ageA = ValueAgeText(reads.ageMs(LatestReads::A));
     v.ageB = ValueAgeText(reads.ageMs(LatestReads::B));
     v.ageInputs = ValueAgeText(reads.ageMs(LatestReads::Inputs));

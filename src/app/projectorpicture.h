@@ -12,6 +12,7 @@
 #include "valueage.h"
 
 class QPainter;
+class Session;
 
 // The picture of the projector view ("Großanzeige"), free of widgets: what it shows, where each
 // part goes at a given size, and the drawing. The view and the tests call the same functions.
@@ -36,8 +37,9 @@ struct ProjectorValues {
     bool operator!=(const ProjectorValues& o) const { return !(*this == o); }
 };
 
-// What the program read last, how old it is, and the connection state, as the view shows them now.
-ProjectorValues CurrentProjectorValues();
+// What `session`'s link read last, how old it is, and the connection state, as the view shows
+// them now.
+ProjectorValues CurrentProjectorValues(const Session& session);
 
 // Values that are not measured (simulated, or simulated since a loss) have a look of their own:
 // hollow digits in the state's colour under a large word, so that nobody takes them for measured.

@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <QWindow>
 #include "classviewwindow.h"
-#include "latestreads.h"
+#include "session.h"
 
-ProjectorView::ProjectorView(QWidget* parent) : QWidget(parent, Qt::Window)
+ProjectorView::ProjectorView(const Session& session, QWidget* parent) : QWidget(parent, Qt::Window), m_session(session)
 {
     setObjectName(QStringLiteral("ProjectorView"));
     setWindowTitle(QStringLiteral("Brovant - Großanzeige"));
@@ -17,10 +17,10 @@ ProjectorView::ProjectorView(QWidget* parent) : QWidget(parent, Qt::Window)
     setMinimumSize(320, 180);
     setToolTip(QStringLiteral("Großanzeige: F11 oder Esc kehrt zum Hauptfenster zurück, "
                               "ein Doppelklick wechselt zwischen Vollbild und Fenster."));
-    m_values = CurrentProjectorValues();
+    m_values = CurrentProjectorValues(m_session);
     ensureLayout();
-    connect(&LatestReads::instance(), &LatestReads::changed, this, &ProjectorView::refresh);
-    connect(&ConnectionState::instance(), &ConnectionState::changed, this, &ProjectorView::refresh);
+    connect(&m_session.latestReads(), &LatestReads::changed, this, &ProjectorView::refresh);
+    connect(&m_session.connectionState(), &ConnectionState::changed, this, &ProjectorView::refresh);
     // A quarter of a second: a value turns grey at most that long after its second has passed.
     m_ageTimer = new QTimer(this);
     m_ageTimer->setInterval(250);
@@ -37,7 +37,7 @@ void ProjectorView::ensureLayout()
 
 void ProjectorView::open(QScreen* screen)
 {
-    m_values = CurrentProjectorValues();
+    m_values = CurrentProjectorValues(m_session);
     m_open = true;
     m_ageTimer->start();
     if (screen) {
@@ -67,7 +67,7 @@ void ProjectorView::refresh()
 {
     if (!m_open)
         return;  // open() takes the values anew
-    const ProjectorValues now = CurrentProjectorValues();
+    const ProjectorValues now = CurrentProjectorValues(m_session);
     if (now == m_values)
         return;
     const QList<QRect> areas = ProjectorChangedAreas(m_layout, m_values, now);

@@ -14,7 +14,8 @@ class QTimer;
 class ProjectorView : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjectorView(QWidget* parent = nullptr);
+    // Shows what `session`'s link read last and its connection state.
+    explicit ProjectorView(const Session& session, QWidget* parent = nullptr);
 
     // Shows the view full screen on `screen` (the main window's).
     void open(QScreen* screen);
@@ -50,6 +51,7 @@ private:
 
     std::function<QString()> m_qrText;
     QString m_qrShown;  // the address whose QR code is shown; empty: none
+    const Session& m_session;
     ProjectorValues m_values;
     ProjectorLayout m_layout;
     QTimer* m_ageTimer;  // values grow old without a read: their look is checked while open

@@ -11,11 +11,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include "connectionstate.h"
 #include "filedialogs.h"
 #include "hex2pas.h"
 #include "infotext.h"
-#include "interfacelink.h"
+#include "session.h"
 #include "upload.h"
 #include "weblinks.h"
 
@@ -81,7 +80,8 @@ QString shownVersion(QString text)
 enum Anchor { Right = 1, Bottom = 2, Stretch = 4 /* left and right: the width follows */ };
 }  // namespace
 
-StartPage::StartPage(const Frame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+StartPage::StartPage(Session& session, const Frame& frame, QWidget* parent)
+    : QWidget(parent), m_session(session), m_frame(frame)
 {
     if (!m_frame.ctrlHeld)
         m_frame.ctrlHeld = [] { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; };
@@ -254,16 +254,16 @@ void StartPage::Button3Click()
     if (m_frame.connect) {
         hooks.connect = [this] {
             m_frame.connect();
-            return InterfaceLink::IsConnected();
+            return m_session.link().IsConnected();
         };
     }
     m_uploading = true;
-    const UploadResult result = UploadFirmware(port, BuiltInFirmwareLines(), hooks);
+    const UploadResult result = UploadFirmware(m_session.link(), port, BuiltInFirmwareLines(), hooks);
     m_uploading = false;
     // The upload opened the port anew, which ends a connection; unless it connected again at its
     // end, the values are simulated from now on, and the connection state must say so.
-    if (!InterfaceLink::IsConnected())
-        ConnectionState::instance().disconnectedByUser();
+    if (!m_session.link().IsConnected())
+        m_session.connectionState().disconnectedByUser();
     // The status line says only "Schnittstellen-Fehler!"; the box says why and what helps.
     if (result.end == UploadEnd::PortError)
         showPlainMessage(this, QMessageBox::Warning, result.openFailure);

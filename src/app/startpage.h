@@ -8,6 +8,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class Session;
 
 // The tab "&Brovant": the program's title page with the button that sets up an Arduino Uno R3
 // as the measurement interface. The scrolling information text, the second link, the upload log
@@ -26,7 +27,8 @@ public:
         std::function<int()> scrollRestartTop;           // where the text re-enters: meter panel A's height
     };
 
-    explicit StartPage(const Frame& frame, QWidget* parent = nullptr);
+    // The firmware upload uses `session`'s link.
+    StartPage(Session& session, const Frame& frame, QWidget* parent = nullptr);
     // The page's controls are made when it is first shown (most starts never show it), or here by
     // whoever needs them earlier. The version text and the handlers need no controls.
     void ensureBuilt();
@@ -61,6 +63,7 @@ private:
     // Follows the page's size with the anchored controls.
     void placeControls();
 
+    Session& m_session;
     Frame m_frame;
     QString m_versionText;
     bool m_built = false;

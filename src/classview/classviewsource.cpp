@@ -9,6 +9,7 @@
 #include "keptruns.h"
 #include "latestreads.h"
 #include "recordertables.h"
+#include "session.h"
 #include "valueage.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
@@ -65,8 +66,9 @@ QString ClassViewVolts(int32_t raw, double voltsDivisor)
     return raw < 0 ? QString() : VoltText(raw / voltsDivisor);
 }
 
-ClassViewSource::ClassViewSource(YtRecorder* yt, XyRecorder* xy, BitRecorder* bit, QObject* parent)
-    : QObject(parent), m_yt(yt), m_xy(xy), m_bit(bit)
+ClassViewSource::ClassViewSource(const Session& session, YtRecorder* yt, XyRecorder* xy, BitRecorder* bit,
+                                 QObject* parent)
+    : QObject(parent), m_session(session), m_yt(yt), m_xy(xy), m_bit(bit)
 {
     // The recorder started last is the one shown, from its start on.
     const auto watch = [this](Recorder* r, Kind kind) {
@@ -116,7 +118,7 @@ ClassViewSource::Axes ClassViewSource::axesOf(Kind kind) const
             return *shown;
     }
     Axes a;
-    const double vd = recorder() ? recordingDivisor(*recorder()) : VoltsDivisor();
+    const double vd = recorder() ? recordingDivisor(*recorder()) : m_session.voltageScale().divisor();
     if (kind == Kind::Yt || kind == Kind::Bit) {
         const SpanRecorder* r = kind == Kind::Yt ? static_cast<const SpanRecorder*>(m_yt) : m_bit;
         const TimeSpan& span = TimeSpanAt(r->spanIndex());
@@ -162,15 +164,15 @@ QString ClassViewSource::seriesId() const
 
 QByteArray ClassViewSource::stateJson(const QString& series, int from) const
 {
-    const LatestReads& reads = LatestReads::instance();
-    const ConnectionState& state = ConnectionState::instance();
-    const double vd = VoltsDivisor();
+    const LatestReads& reads = m_session.latestReads();
+    const ConnectionState& state = m_session.connectionState();
+    const double vd = m_session.voltageScale().divisor();
     QJsonObject live;
     const QString a = ClassViewVolts(reads.analogA(), vd), b = ClassViewVolts(reads.analogB(), vd);
     live.insert(QStringLiteral("a"), a.isEmpty() ? QJsonValue() : QJsonValue(a));
     live.insert(QStringLiteral("b"), b.isEmpty() ? QJsonValue() : QJsonValue(b));
     live.insert(QStringLiteral("ein"), byteOrNull(reads.inputs()));
-    live.insert(QStringLiteral("aus"), int(InterfaceLink::LastOutputs()));
+    live.insert(QStringLiteral("aus"), int(m_session.link().LastOutputs()));
     live.insert(QStringLiteral("zustand"), ValueStateText(state.mode()));
     live.insert(QStringLiteral("modus"), modeName(state.mode()));
     // How old each value is, labelled as the projector view labels it.

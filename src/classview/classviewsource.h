@@ -9,6 +9,7 @@ class Recorder;
 class YtRecorder;
 class XyRecorder;
 class BitRecorder;
+class Session;
 
 // What the class view's page shows, taken from what the program holds anyway: the link's latest
 // reads, the output byte, the connection state and the recorders' stores. It never reads the
@@ -37,7 +38,9 @@ public:
         QString highlight = QStringLiteral("#308cc6");
     };
 
-    ClassViewSource(YtRecorder* yt, XyRecorder* xy, BitRecorder* bit, QObject* parent = nullptr);
+    // The live values come from `session`, the recordings from the three recorders.
+    ClassViewSource(const Session& session, YtRecorder* yt, XyRecorder* xy, BitRecorder* bit,
+                    QObject* parent = nullptr);
 
     // The window's curve colours; without, the defaults above.
     void setCurveColors(std::function<CurveColors()> colors) { m_colors = std::move(colors); }
@@ -70,6 +73,7 @@ private:
     Axes axesOf(Kind kind) const;
     QString seriesId() const;
 
+    const Session& m_session;
     YtRecorder* m_yt;
     XyRecorder* m_xy;
     BitRecorder* m_bit;

@@ -7,7 +7,7 @@
 #include "fitsolver.h"
 
 namespace {
-int run(const QStringList& args);
+int run(Session& session, const QStringList& args);
 const CliCommand cmd(
     "fit", "fit MODEL FILE [--column N] [--from X] [--to X]",
     "Passt eine Ausgleichskurve an: MODEL ist gerade, ursprungsgerade, parabel, potenz, exponentiell,\n"
@@ -82,7 +82,7 @@ QString Parse(const QStringList& args, Options& o)
     return {};
 }
 
-int run(const QStringList& args)
+int run(Session&, const QStringList& args)
 {
     Options o;
     const QString error = Parse(args, o);

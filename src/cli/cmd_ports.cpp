@@ -4,13 +4,13 @@
 #include "serialport.h"
 
 namespace {
-int run(const QStringList& args);
+int run(Session& session, const QStringList& args);
 const CliCommand cmd("ports", "ports",
                      "Gibt die seriellen Schnittstellen aus, die das Programm anbietet, eine je Zeile\n"
                      "      (BROVANT_PORTS fügt Gerätepfade hinzu).",
                      run);
 
-int run(const QStringList& args)
+int run(Session&, const QStringList& args)
 {
     if (!args.isEmpty())
         return UsageError(cmd, QStringLiteral("unerwartetes Argument '%1'").arg(args.first()));

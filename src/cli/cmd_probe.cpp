@@ -1,11 +1,13 @@
 // brovant-cli probe: connects to a port as "Seriell verbinden" does, names the device and reads it once.
+#include <functional>
 #include "command.h"
 #include "connect.h"
 #include "interfacelink.h"
+#include "session.h"
 #include "settings.h"
 
 namespace {
-int run(const QStringList& args);
+int run(Session& session, const QStringList& args);
 const CliCommand cmd("probe", "probe PORT [--ctrl]",
                      "Verbindet mit PORT und erkennt das Gerät wie \"Seriell verbinden\" (--ctrl: wie mit\n"
                      "      gedrückter Strg-Taste, zuerst mit 19200 8N2, ohne Meldungsfenster). Gibt die\n"
@@ -13,7 +15,7 @@ const CliCommand cmd("probe", "probe PORT [--ctrl]",
                      "      Sendet keine Ausgangswerte. Ende mit 0, wenn verbunden, sonst 1.",
                      run);
 
-int run(const QStringList& args)
+int run(Session& session, const QStringList& args)
 {
     QString port;
     bool ctrl = false;
@@ -31,24 +33,25 @@ int run(const QStringList& args)
         return UsageError(cmd, QStringLiteral("keine Schnittstelle angegeben"));
 
     ReadHardwareSettings();  // line parameters and command bytes, as the program reads them at start
-    const ConnectResult result = ConnectAndIdentify(port, ctrl);
+    InterfaceLink& link = session.link();
+    const ConnectResult result = ConnectAndIdentify(link, port, ctrl);
     Out() << result.status << Qt::endl;
     if (!result.openFailure.isEmpty())
         Err() << result.openFailure << Qt::endl;
 
     // A device that answered the first input read but not the identification has been dropped
     // again: the link is back in simulation, whose values must not be shown as the device's.
-    if (!result.connected || !InterfaceLink::IsConnected()) {
-        InterfaceLink::ClosePort();
+    if (!result.connected || !link.IsConnected()) {
+        link.ClosePort();
         return 1;
     }
     const struct {
         const char* label;
-        int32_t (*read)();
+        std::function<int32_t()> read;
     } reads[] = {
-        {"A=", [] { return InterfaceLink::ReadAnalog(1); }},
-        {"B=", [] { return InterfaceLink::ReadAnalog(2); }},
-        {"inputs=", [] { return InterfaceLink::ReadInputs(); }},
+        {"A=", [&link] { return link.ReadAnalog(1); }},
+        {"B=", [&link] { return link.ReadAnalog(2); }},
+        {"inputs=", [&link] { return link.ReadInputs(); }},
     };
     for (const auto& r : reads) {
         const int32_t value = r.read();
@@ -59,7 +62,7 @@ int run(const QStringList& args)
         }
         Out() << r.label << value << Qt::endl;
     }
-    InterfaceLink::ClosePort();  // the device's outputs are left as they are
+    link.ClosePort();  // the device's outputs are left as they are
     return 0;
 }
 }  // namespace

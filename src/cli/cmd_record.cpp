@@ -8,6 +8,7 @@
 #include "interfacelink.h"
 #include "interrupt.h"
 #include "recordertables.h"
+#include "session.h"
 #include "trigger.h"
 #include "voltsdivisor.h"
 #include <QRegularExpression>
@@ -15,7 +16,7 @@
 #include "ytrecorder.h"
 
 namespace {
-int run(const QStringList& args);
+int run(Session& session, const QStringList& args);
 const CliCommand cmd(
     "record",
     "record yt|xy|bit [--span I] [--channel I] [--x I] [--y I] [--rate I] [--continuous] [--volts 5|3.3]\n"
@@ -182,7 +183,7 @@ QString parse(const QStringList& args, Options& o)
     return {};
 }
 
-int run(const QStringList& args)
+int run(Session& session, const QStringList& args)
 {
     Options o;
     const QString error = parse(args, o);
@@ -192,9 +193,9 @@ int run(const QStringList& args)
         Err() << "brovant-cli record: den Ordner " << o.folder << " gibt es nicht" << Qt::endl;
         return 1;
     }
-    SetVoltsDivisor(o.volts3V3 ? kVoltsDivisor3V3 : kVoltsDivisor5V);
+    session.voltageScale().setLowVoltage(o.volts3V3);
     SetSaveFolder(o.folder.isEmpty() ? QString() : QDir(o.folder).absolutePath());
-    if (!o.port.isEmpty() && !ConnectDevice(cmd, o.port))
+    if (!o.port.isEmpty() && !ConnectDevice(session, cmd, o.port))
         return 1;
 
     NullChart chart;
@@ -202,7 +203,7 @@ int run(const QStringList& args)
     std::unique_ptr<Recorder> recorder;
     switch (o.kind) {
     case Kind::YT: {
-        auto* yt = new YtRecorder(&chart, &timer);
+        auto* yt = new YtRecorder(session.link(), &chart, &timer);
         yt->setSpanIndex(o.span);
         yt->setChannel(o.channel);
         yt->setContinuous(o.continuous);
@@ -212,7 +213,7 @@ int run(const QStringList& args)
         break;
     }
     case Kind::XY: {
-        auto* xy = new XyRecorder(&chart, &timer);
+        auto* xy = new XyRecorder(session.link(), &chart, &timer);
         xy->setQuantityX(o.x);
         xy->setQuantityY(o.y);
         xy->setRateIndex(o.rate);
@@ -222,7 +223,7 @@ int run(const QStringList& args)
         break;
     }
     case Kind::Bit: {
-        auto* bit = new BitRecorder(&chart, &timer);
+        auto* bit = new BitRecorder(session.link(), &chart, &timer);
         bit->setSpanIndex(o.span);
         bit->setContinuous(o.continuous);
         bit->setTrigger(o.trigger);
@@ -235,9 +236,9 @@ int run(const QStringList& args)
 
     bool lost = false;
     QObject::connect(rec, &Recorder::statusChanged, [](const QString& s) { Err() << s << Qt::endl; });
-    QObject::connect(rec, &Recorder::connectionLost, [rec, &lost] {
+    QObject::connect(rec, &Recorder::connectionLost, [rec, &lost, &session] {
         // The window's disconnect: back to simulation; the recording goes on with simulated values.
-        InterfaceLink::ClosePort();
+        session.link().ClosePort();
         Err() << " Verbindung getrennt, Simulation aktiv." << Qt::endl;
         if (!lost)
             Err() << "brovant-cli record: Gerät verloren; ab Zeile " << rec->count() + 1
@@ -249,7 +250,7 @@ int run(const QStringList& args)
     QObject::connect(rec, &Recorder::recordingEnded, [rec, &o] {
         rec->AutoSave();
         if (!rec->recording() || !o.continuous)
-            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     });
     // A wait for the trigger lasts one span at most; stopped before the trigger, nothing was recorded.
     bool noTrigger = false, stoppedWaiting = false;
@@ -298,14 +299,14 @@ int run(const QStringList& args)
         else
             Err() << "brovant-cli record: beendet, bevor der Auslöser kam; nichts aufgezeichnet" << Qt::endl;
         interrupt.reset();
-        InterfaceLink::ClosePort();
+        session.link().ClosePort();
         return 3;
     }
     Out() << rec->exportText();
     Out().flush();
     // Ended after the export is out: a console being closed waits for it until then.
     interrupt.reset();
-    InterfaceLink::ClosePort();  // the device's outputs are left as they are
+    session.link().ClosePort();  // the device's outputs are left as they are
     return lost ? 3 : 0;
 }
 }  // namespace

@@ -5,9 +5,10 @@
 #include "interfacelink.h"
 #include "interpreter.h"
 #include "programfile.h"
+#include "session.h"
 
 namespace {
-int run(const QStringList& args);
+int run(Session& session, const QStringList& args);
 const CliCommand cmd(
     "run", "run FILE [--port PORT] [--delay MS] [--max-steps N]",
     "Führt eine Programmdatei ohne Fenster aus, eine Zeile je Schritt: was das Programm schreibt,\n"
@@ -21,7 +22,7 @@ const CliCommand cmd(
 // The window as seen from the command line: output lines to stdout, status texts to stderr.
 class CliHost final : public ProgramHost {
 public:
-    explicit CliHost(ProgramLines lines) : m_lines(std::move(lines)) {}
+    CliHost(InterfaceLink& link, ProgramLines lines) : m_link(link), m_lines(std::move(lines)) {}
     int lineCount() const override { return int(m_lines.size()); }
     QByteArray line(int index) const override { return m_lines.at(index); }
     void appendOutput(const QString& text) override { Out() << text << Qt::endl; }
@@ -39,8 +40,10 @@ public:
         Err() << '\a';
         Err().flush();
     }
+    InterfaceLink& link() override { return m_link; }
 
 private:
+    InterfaceLink& m_link;
     ProgramLines m_lines;
 };
 
@@ -52,7 +55,7 @@ qint64 parseCount(const QString& text)
     return ok && v >= 0 && !text.startsWith('+') ? v : -1;
 }
 
-int run(const QStringList& args)
+int run(Session& session, const QStringList& args)
 {
     QString file, port;
     qint64 delayMs = 0;
@@ -100,10 +103,10 @@ int run(const QStringList& args)
         Err() << "brovant-cli run: " << file << " hat keine Zeile PROGRAMM" << Qt::endl;
         return 1;
     }
-    if (!port.isEmpty() && !ConnectDevice(cmd, port))
+    if (!port.isEmpty() && !ConnectDevice(session, cmd, port))
         return 1;
 
-    CliHost host(program.lines);
+    CliHost host(session.link(), program.lines);
     Interpreter interpreter(host);
     interpreter.Start();
     qint64 steps = 0;
@@ -125,7 +128,7 @@ int run(const QStringList& args)
             QThread::msleep(static_cast<unsigned long>(sleepMs));
     }
     interpreter.Finish();
-    InterfaceLink::ClosePort();
+    session.link().ClosePort();
     if (!ended) {
         Err() << "brovant-cli run: nach " << steps << " Schritten angehalten (--max-steps)" << Qt::endl;
         return 3;

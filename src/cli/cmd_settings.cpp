@@ -3,11 +3,11 @@
 #include "settings.h"
 
 namespace {
-int run(const QStringList& args);
+int run(Session& session, const QStringList& args);
 const CliCommand cmd("settings", "settings",
                      "Gibt die aus ./brovant.ini gelesenen Hardware-Einstellungen aus, je eine Zeile key=value.", run);
 
-int run(const QStringList& args)
+int run(Session&, const QStringList& args)
 {
     if (!args.isEmpty())
         return UsageError(cmd, QStringLiteral("unerwartetes Argument '%1'").arg(args.first()));

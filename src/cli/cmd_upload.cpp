@@ -3,11 +3,12 @@
 #include "command.h"
 #include "connect.h"
 #include "interfacelink.h"
+#include "session.h"
 #include "settings.h"
 #include "upload.h"
 
 namespace {
-int run(const QStringList& args);
+int run(Session& session, const QStringList& args);
 const CliCommand cmd("upload", "upload PORT [--no-connect] [--image FILE.hex]",
                      "Schreibt die eingebaute Interface-Firmware (oder die Intel-HEX-Datei FILE.hex, deren\n"
                      "      Datensätze lückenlos ab Adresse 0 folgen müssen) ohne Rückfrage über den Bootloader\n"
@@ -20,7 +21,7 @@ const CliCommand cmd("upload", "upload PORT [--no-connect] [--image FILE.hex]",
                      "      Aufruffehler.",
                      run);
 
-int run(const QStringList& args)
+int run(Session& session, const QStringList& args)
 {
     QString port, image;
     bool connect = true;
@@ -57,16 +58,16 @@ int run(const QStringList& args)
     hooks.status = [](const QString& text) { Out() << "status: " << text << Qt::endl; };
     hooks.log = [](const QString& text) { Out() << "log: " << text << Qt::endl; };
     if (connect) {
-        hooks.connect = [&port] {
-            const ConnectResult r = ConnectAndIdentify(port, false);
+        hooks.connect = [&session, &port] {
+            const ConnectResult r = ConnectAndIdentify(session.link(), port, false);
             Out() << "status: " << r.status << Qt::endl;
             // A device lost again during identification does not count as answering.
-            return r.connected && InterfaceLink::IsConnected();
+            return r.connected && session.link().IsConnected();
         };
         hooks.stopConnectingWhenAnswered = true;
     }
-    const UploadResult result = UploadFirmware(port, lines, hooks);
-    InterfaceLink::ClosePort();  // the device's outputs are left as they are
+    const UploadResult result = UploadFirmware(session.link(), port, lines, hooks);
+    session.link().ClosePort();  // the device's outputs are left as they are
 
     if (result.end == UploadEnd::PortError)
         Err() << result.openFailure << Qt::endl;

@@ -5,6 +5,7 @@
 #include "command.h"
 #include "connect.h"
 #include "interfacelink.h"
+#include "session.h"
 #include "settings.h"
 
 namespace {
@@ -50,17 +51,18 @@ QTextStream& Err()
     return s;
 }
 
-bool ConnectDevice(const CliCommand& cmd, const QString& port)
+bool ConnectDevice(Session& session, const CliCommand& cmd, const QString& port)
 {
     ReadHardwareSettings();
-    const ConnectResult result = ConnectAndIdentify(port, false);
+    InterfaceLink& link = session.link();
+    const ConnectResult result = ConnectAndIdentify(link, port, false);
     Err() << result.status << Qt::endl;
     if (!result.openFailure.isEmpty())
         Err() << result.openFailure << Qt::endl;
     // A device that answered the first read but not the identification has been dropped again.
-    if (!result.connected || !InterfaceLink::IsConnected()) {
+    if (!result.connected || !link.IsConnected()) {
         Err() << "brovant-cli " << cmd.name << ": kein Gerät an " << port << " verbunden" << Qt::endl;
-        InterfaceLink::ClosePort();
+        link.ClosePort();
         return false;
     }
     return true;
@@ -92,7 +94,8 @@ int main(int argc, char** argv)
                 Out() << "Aufruf: brovant-cli " << c->synopsis << "\n" << c->help << Qt::endl;
                 return 0;
             }
-            return c->run(args);
+            Session session;  // the device link with its state, for the commands that use one
+            return c->run(session, args);
         }
     }
     Err() << "brovant-cli: unbekannter Befehl '" << name << "' (siehe brovant-cli --help)" << Qt::endl;

@@ -8,8 +8,6 @@
 #include "stk500.h"
 
 namespace {
-using namespace InterfaceLink;
-
 constexpr int kBaud = 115200;
 constexpr int kSyncAttempts = 20;
 constexpr int kConnects = 3;
@@ -21,10 +19,10 @@ constexpr int kResetSettleMs = 50;    // ... and pulled low again, which resets 
 constexpr int kBeforePageEndMs = 1;   // before the CRC_EOP of a page
 constexpr int kAfterConnectMs = 100;
 
-void sendBytes(const QByteArray& bytes)
+void sendBytes(InterfaceLink& link, const QByteArray& bytes)
 {
     for (char b : bytes)
-        SendByte(uint8_t(b));
+        link.SendByte(uint8_t(b));
 }
 
 enum class FirstReplyByte { MustBeInSync, Ignored };
@@ -32,22 +30,22 @@ enum class FirstReplyByte { MustBeInSync, Ignored };
 // Sends a command with its CRC_EOP and reads the reply, which must be INSYNC then OK. A page's
 // block goes one byte at a time, each followed by a zero-length sleep, with a millisecond before
 // the CRC_EOP. With a first byte that must be INSYNC and is not, the second is not waited for.
-bool command(const QByteArray& head, const QByteArray& block = {},
+bool command(InterfaceLink& link, const QByteArray& head, const QByteArray& block = {},
              FirstReplyByte first = FirstReplyByte::MustBeInSync)
 {
-    sendBytes(head);
+    sendBytes(link, head);
     if (!block.isEmpty()) {
         for (char b : block) {
-            SendByte(uint8_t(b));
+            link.SendByte(uint8_t(b));
             QThread::yieldCurrentThread();
         }
         QThread::msleep(kBeforePageEndMs);
     }
-    SendByte(Stk500::CRC_EOP);
-    const int32_t r = ReceiveByte();
+    link.SendByte(Stk500::CRC_EOP);
+    const int32_t r = link.ReceiveByte();
     if (first == FirstReplyByte::MustBeInSync && r != Stk500::INSYNC)
         return false;
-    return ReceiveByte() == Stk500::OK;
+    return link.ReceiveByte() == Stk500::OK;
 }
 
 QByteArray bytesOf(std::initializer_list<uint8_t> values)
@@ -159,7 +157,8 @@ bool ReadHexImage(const QString& path, QStringList* lines, QString* error)
     return true;
 }
 
-UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, const UploadHooks& hooks)
+UploadResult UploadFirmware(InterfaceLink& link, const QString& port, const QStringList& hexLines,
+                            const UploadHooks& hooks)
 {
     const auto status = [&hooks](const QString& text) {
         if (hooks.status)
@@ -188,7 +187,7 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
     if (ctrl() && hooks.showPort)
         hooks.showPort(port);
 
-    if (!OpenPort(port, kBaud, 8, 1)) {
+    if (!link.OpenPort(port, kBaud, 8, 1)) {
         status(QStringLiteral("Schnittstellen-Fehler!"));
         result.end = UploadEnd::PortError;
         result.openFailure = LastPortOpenFailureReason(port);
@@ -200,11 +199,11 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
 
     // The board's reset input is coupled to DTR (and on some boards RTS) through a capacitor:
     // switching the lines on after a pause resets it, and its bootloader then listens briefly.
-    SetPortDTR(false);
-    SetPortRTS(false);
+    link.SetPortDTR(false);
+    link.SetPortRTS(false);
     QThread::msleep(kResetLowMs);
-    SetPortDTR(true);
-    SetPortRTS(true);
+    link.SetPortDTR(true);
+    link.SetPortRTS(true);
     QThread::msleep(kResetSettleMs);
     log(QStringLiteral("Reset OK, Synchronisation..."));
     events();
@@ -214,17 +213,17 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
     int remaining = kSyncAttempts;
     int32_t r = -1;
     do {
-        sendBytes(bytesOf({Stk500::GET_SYNC, Stk500::CRC_EOP}));
-        r = ReceiveByte();
+        sendBytes(link, bytesOf({Stk500::GET_SYNC, Stk500::CRC_EOP}));
+        r = link.ReceiveByte();
         --remaining;
         status(QStringLiteral("Versuche Synchronisation...(") + QString::number(remaining) + QStringLiteral(")"));
         events();
     } while (r != Stk500::OK && remaining > 0);
     // The INSYNC OK of the last attempt; their values do not matter.
-    ReceiveByte();
-    ReceiveByte();
+    link.ReceiveByte();
+    link.ReceiveByte();
     if (r != Stk500::OK) {
-        ClosePort();
+        link.ClosePort();
         statusAndLog(QStringLiteral("Synchronisation gescheitert. Abbruch."));
         result.end = UploadEnd::SyncFailed;
         return result;
@@ -234,23 +233,23 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
 
     // Replies to earlier attempts that came after their read gave up would be taken for the
     // signature.
-    PurgeInput();
-    sendBytes(bytesOf({Stk500::READ_SIGN, Stk500::CRC_EOP}));
-    ReceiveByte();  // INSYNC, not checked: the signature bytes decide
+    link.PurgeInput();
+    sendBytes(link, bytesOf({Stk500::READ_SIGN, Stk500::CRC_EOP}));
+    link.ReceiveByte();  // INSYNC, not checked: the signature bytes decide
     bool signatureOk = true;
     for (uint8_t expected : Stk500::SIGNATURE) {
-        if (ReceiveByte() != expected) {
+        if (link.ReceiveByte() != expected) {
             signatureOk = false;
             break;
         }
     }
     if (!signatureOk) {
         status(QStringLiteral("Falsche Hardware."));
-        ClosePort();
+        link.ClosePort();
         result.end = UploadEnd::WrongHardware;
         return result;
     }
-    PurgeInput();  // the OK after the signature
+    link.PurgeInput();  // the OK after the signature
     statusAndLog(QStringLiteral("Arduino Uno R3 erkannt"));
     events();
 
@@ -258,11 +257,11 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
     QByteArray setDevice(1, char(Stk500::SET_DEVICE));
     setDevice.append(reinterpret_cast<const char*>(Stk500::DEVICE_PARAMETERS), sizeof Stk500::DEVICE_PARAMETERS);
     log(QStringLiteral("Initialisierung  ")
-        + (command(setDevice) ? QStringLiteral("erfolgt") : QStringLiteral("gescheitert.")));
+        + (command(link, setDevice) ? QStringLiteral("erfolgt") : QStringLiteral("gescheitert.")));
 
-    if (!command(bytesOf({Stk500::ENTER_PROGMODE}), {}, FirstReplyByte::Ignored)) {
+    if (!command(link, bytesOf({Stk500::ENTER_PROGMODE}), {}, FirstReplyByte::Ignored)) {
         status(QStringLiteral("Programmier-Modus-Fehler."));
-        ClosePort();
+        link.ClosePort();
         result.end = UploadEnd::ProgModeFailed;
         return result;
     }
@@ -275,10 +274,10 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
     for (const QByteArray& page : pages) {
         const int wordAddress = result.pagesWritten * Stk500::PAGE_SIZE / 2;  // the address counts 16-bit words
         const bool written =
-            command(bytesOf({Stk500::LOAD_ADDRESS, uint8_t(wordAddress & 0xFF), uint8_t(wordAddress >> 8)}))
-            && command(bytesOf({Stk500::PROG_PAGE, 0x00, uint8_t(Stk500::PAGE_SIZE), Stk500::MEMORY_FLASH}), page);
+            command(link, bytesOf({Stk500::LOAD_ADDRESS, uint8_t(wordAddress & 0xFF), uint8_t(wordAddress >> 8)}))
+            && command(link, bytesOf({Stk500::PROG_PAGE, 0x00, uint8_t(Stk500::PAGE_SIZE), Stk500::MEMORY_FLASH}), page);
         if (!written) {
-            ClosePort();
+            link.ClosePort();
             // The board now holds part of the new firmware: say so instead of leaving the
             // transfer's status standing.
             statusAndLog(QStringLiteral("Übertragung abgebrochen: %1 von %2 Seiten geschrieben.")
@@ -291,8 +290,8 @@ UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, co
     }
 
     // The bootloader starts the new firmware; its reply is not needed.
-    sendBytes(bytesOf({Stk500::LEAVE_PROGMODE, Stk500::CRC_EOP}));
-    ClosePort();
+    sendBytes(link, bytesOf({Stk500::LEAVE_PROGMODE, Stk500::CRC_EOP}));
+    link.ClosePort();
     statusAndLog(QStringLiteral("Übertragung beendet. Arduino als Interface bereit."));
     events();
     result.end = UploadEnd::Finished;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+class InterfaceLink;
+
 // Writing a firmware image onto an Arduino Uno R3 through its bootloader (STK500 version 1 at
 // 115200 baud), over the interface link's port. No widgets: what the window or the command line
 // shows, and how it connects afterwards, comes in as callbacks.
@@ -54,7 +56,8 @@ struct UploadResult {
     QString openFailure;       // why the port could not be opened (PortError), for the user
 };
 
-// Writes the image onto the board at `port` (the whole firmware upload after the user's
-// confirmation) and reports through `hooks`. Leaves the port closed, except as the connects
-// leave it.
-UploadResult UploadFirmware(const QString& port, const QStringList& hexLines, const UploadHooks& hooks);
+// Writes the image onto the board at `port` through `link` (the whole firmware upload after the
+// user's confirmation) and reports through `hooks`. Leaves the port closed, except as the
+// connects leave it.
+UploadResult UploadFirmware(InterfaceLink& link, const QString& port, const QStringList& hexLines,
+                            const UploadHooks& hooks);

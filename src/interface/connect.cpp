@@ -14,40 +14,39 @@ namespace {
 constexpr int kBoardStartAsks = 6;
 constexpr int kBoardStartReplyMs = 150;  // the firmware answers within about 20 ms
 
-int32_t askWhileBoardStarts()
+int32_t askWhileBoardStarts(InterfaceLink& link)
 {
     int32_t r = -1;
     for (int i = 0; i < kBoardStartAsks && r < 0; ++i)
-        r = InterfaceLink::ProbeInputs(kBoardStartReplyMs);
+        r = link.ProbeInputs(kBoardStartReplyMs);
     if (r >= 0) {
         // The answer may have been the late one to the ask before; the answer to the last ask
         // would then come now and be taken for the reply to the next command.
         QThread::msleep(kBoardStartReplyMs);
-        InterfaceLink::PurgeInput();
+        link.PurgeInput();
     }
     return r;
 }
 }  // namespace
 
-QString DetectDevice()
+QString DetectDevice(InterfaceLink& link)
 {
-    using namespace InterfaceLink;
     QString name = QStringLiteral("Simulation");
-    if (!IsConnected())
+    if (!link.IsConnected())
         return name;
-    if (ReadInputs() < 0)
+    if (link.ReadInputs() < 0)
         return name;  // the link has been closed by the failed read
     name = QStringLiteral("Arduino mit Talvex-Script");
     // The replies to identify and type query are not checked for loss: a device that ignores
     // them costs two timeouts but stays connected.
-    SendByte(Cmd::IDENTIFY);
-    int32_t r = ReceiveByte();
+    link.SendByte(Cmd::IDENTIFY);
+    int32_t r = link.ReceiveByte();
     if (r == 3)
         return name;
     if (r == 2)
         name = QStringLiteral("DigiSpark mit Talvex-Script");
-    SendByte(Cmd::INTERFACE_TYPE);
-    r = ReceiveByte();
+    link.SendByte(Cmd::INTERFACE_TYPE);
+    r = link.ReceiveByte();
     if (r < 10)
         return name;
     HardwareSettingsData& s = HardwareSettings();
@@ -65,10 +64,9 @@ QString DetectDevice()
     return name;
 }
 
-ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
+ConnectResult ConnectAndIdentify(InterfaceLink& link, const QString& port, bool ctrlHeld,
                                  const std::function<void(const QString&)>& showParameters)
 {
-    using namespace InterfaceLink;
     ConnectResult result;
     result.status = QStringLiteral(" Keine Verbindung.");
 
@@ -77,31 +75,31 @@ ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
     if (ctrlHeld) {
         if (showParameters)
             showParameters(port + QStringLiteral(":19200,8,N,2"));
-        opened = OpenPort(port, 19200, 8, 2);
+        opened = link.OpenPort(port, 19200, 8, 2);
     } else {
-        opened = OpenPortWithSettings(port);
+        opened = link.OpenPortWithSettings(port);
     }
     if (opened) {
-        int32_t r = ProbeInputs();  // sets Connected when the device answers
+        int32_t r = link.ProbeInputs();  // sets Connected when the device answers
         // Not on the Ctrl path: its 19200 baud is meant for interfaces that do not reset.
         if (r < 0 && !ctrlHeld)
-            r = askWhileBoardStarts();
-        CheckReply(r);
+            r = askWhileBoardStarts(link);
+        link.CheckReply(r);
     } else {
-        ReadInputs();  // no port: a simulated read, which leaves the link unconnected
+        link.ReadInputs();  // no port: a simulated read, which leaves the link unconnected
     }
-    bool c = IsConnected();
+    bool c = link.IsConnected();
     if (opened && c) {
-        result.device = DetectDevice();
+        result.device = DetectDevice(link);
         result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ") + result.device;
     }
 
     // Second attempt: a Raspberry Pi Pico answers only with DTR on.
     if (!c) {
-        opened = OpenPort(port, 9600, 8, 1);
-        SetPortDTR(true);
-        ReadInputs();
-        c = IsConnected();
+        opened = link.OpenPort(port, 9600, 8, 1);
+        link.SetPortDTR(true);
+        link.ReadInputs();
+        c = link.IsConnected();
         if (opened && c) {
             result.device = QStringLiteral("Pi Pico RP2040 als Talvex");
             result.status = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ")
@@ -113,10 +111,10 @@ ConnectResult ConnectAndIdentify(const QString& port, bool ctrlHeld,
     if (!opened)
         result.openFailure = LastPortOpenFailureReason(port);
     if (!c)
-        ClosePort();
+        link.ClosePort();
     result.connected = c;
-    if (!IsConnected())
+    if (!link.IsConnected())
         result.device.clear();  // a device named by DetectDevice may have failed its own read
-    ConnectionState::instance().connectFinished(result.device, port);
+    link.connectionState().connectFinished(result.device, port);
     return result;
 }

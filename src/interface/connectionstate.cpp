@@ -1,16 +1,9 @@
 #include "connectionstate.h"
-#include <QSignalBlocker>
 #include "voltsdivisor.h"
 
-ConnectionState::ConnectionState()
+ConnectionState::ConnectionState(VoltageScale& scale) : m_scale(scale)
 {
-    connect(&TheVoltageScale(), &VoltageScale::changed, this, &ConnectionState::changed);
-}
-
-ConnectionState& ConnectionState::instance()
-{
-    static ConnectionState state;
-    return state;
+    connect(&m_scale, &VoltageScale::changed, this, &ConnectionState::changed);
 }
 
 QString ConnectionState::deviceName() const
@@ -86,7 +79,7 @@ void ConnectionState::acknowledge()
 
 bool ConnectionState::lowVoltage() const
 {
-    return TheVoltageScale().lowVoltage();
+    return m_scale.lowVoltage();
 }
 
 void ConnectionState::setAvailablePorts(const QStringList& ports)
@@ -107,15 +100,4 @@ void ConnectionState::setAvailablePorts(const QStringList& ports)
 bool ConnectionState::portVanished() const
 {
     return m_mode == Mode::Hardware && m_portListed && !m_ports.contains(m_port);
-}
-
-void ConnectionState::resetForTest()
-{
-    m_ports.clear();
-    {
-        const QSignalBlocker once(this);  // the one changed() comes from setMode below
-        TheVoltageScale().setLowVoltage(false);
-    }
-    m_mode = Mode::Hardware;  // forces one changed() below, whatever the state was
-    setMode(Mode::Simulation, {}, {});
 }

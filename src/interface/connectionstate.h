@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class VoltageScale;
+
 // Whether values are measured or simulated, in one place: the status line's indicator, the
 // I/O tab and the projector view listen to it and keep no copy of their own.
 //
@@ -10,19 +12,21 @@
 // connected device gets no reply (polling, a recording or a program, all through the link) or
 // when the port scan no longer lists its port (InterfaceLink::PortsScanned); Lost stays until the
 // next connect or until the user acknowledges it; a disconnect by the user goes back to
-// Simulation. Nothing here connects or disconnects the device.
+// Simulation. Nothing here connects or disconnects the device. The session owns it beside the
+// link that reports to it.
 class ConnectionState : public QObject {
     Q_OBJECT
 public:
     enum class Mode { Simulation, Hardware, Lost };
 
-    static ConnectionState& instance();  // process-wide, like the interface link
+    // Starts in Simulation; `scale` (the session's) is the one whose changes are passed on.
+    explicit ConnectionState(VoltageScale& scale);
 
     Mode mode() const { return m_mode; }
     QString deviceName() const;  // the device as the connect named it (Hardware), else empty
     QString portName() const;    // the connected port (Hardware) or the lost one (Lost), else empty
-    // The 3.3-V scale is in force; the voltage scale owns it (TheVoltageScale) and its changes
-    // are passed on as changed().
+    // The 3.3-V scale is in force; the voltage scale owns it and its changes are passed on as
+    // changed().
     bool lowVoltage() const;
     // Lost, and a scan since the loss lists the lost device's port: a connect may find the device
     // again. Also when the port never left the list (a device that hung, or one unplugged and
@@ -48,17 +52,14 @@ public:
     // The ports of the latest scan; decides portBack while Lost.
     void setAvailablePorts(const QStringList& ports);
 
-    // Back to the start state (Simulation, 5-V scale, no ports); for tests and tools.
-    void resetForTest();
-
 signals:
     void changed();  // any of the above changed
 
 private:
-    ConnectionState();
     void setMode(Mode mode, const QString& device, const QString& port);
     bool updatePortBack();
 
+    VoltageScale& m_scale;
     Mode m_mode = Mode::Simulation;
     QString m_device;
     QString m_port;

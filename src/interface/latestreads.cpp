@@ -1,12 +1,6 @@
 #include "latestreads.h"
 #include "stopwatch.h"
 
-LatestReads& LatestReads::instance()
-{
-    static LatestReads reads;
-    return reads;
-}
-
 int64_t LatestReads::ageMs(Value v) const
 {
     if (m_values[v] == kNone)
@@ -41,15 +35,5 @@ void LatestReads::recordInputs(int32_t value)
 
 void LatestReads::outputsChanged()
 {
-    emit changed();
-}
-
-void LatestReads::resetForTest()
-{
-    for (int32_t& v : m_values)
-        v = kNone;
-    for (uint32_t& t : m_readAt)
-        t = 0;
-    m_reads = 0;
     emit changed();
 }

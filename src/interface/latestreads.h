@@ -5,15 +5,14 @@
 // What the link read last and when, and when the output byte it holds changes, for a second view
 // of the values (the projector view), which must not show a value as live once it is old. Every
 // read through the link updates it; a read that got no reply leaves the value and its time as
-// they were, since the link falls back to the simulation right after it.
+// they were, since the link falls back to the simulation right after it. The session owns it
+// beside the link that records into it.
 class LatestReads : public QObject {
     Q_OBJECT
 public:
     static constexpr int32_t kNone = -1;  // nothing read yet
 
     enum Value { A, B, Inputs };
-
-    static LatestReads& instance();  // process-wide, like the link
 
     int32_t analogA() const { return m_values[A]; }   // raw 0..255, or kNone
     int32_t analogB() const { return m_values[B]; }   // raw 0..255, or kNone
@@ -29,13 +28,10 @@ public:
     void recordInputs(int32_t value);
     void outputsChanged();  // the link now holds another output byte (InterfaceLink::LastOutputs)
 
-    void resetForTest();
-
 signals:
     void changed();  // a value or the output byte differs from before
 
 private:
-    LatestReads() = default;
     void set(Value v, int32_t value);
 
     int32_t m_values[3] = {kNone, kNone, kNone};

@@ -8,15 +8,6 @@ void VoltageScale::setDivisor(double countsPerVolt)
     emit changed();
 }
 
-VoltageScale& TheVoltageScale()
-{
-    static VoltageScale scale;
-    return scale;
-}
-
-double VoltsDivisor() { return TheVoltageScale().divisor(); }
-void SetVoltsDivisor(double countsPerVolt) { TheVoltageScale().setDivisor(countsPerVolt); }
-
 QString VoltText(double volts)
 {
     // The decimal comma of the German window and of the exports, whatever the system's locale;

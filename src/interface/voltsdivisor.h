@@ -8,10 +8,11 @@ constexpr double kVoltsDivisor3V3 = 77.272727273;
 // The raw counts per volt of a scale: 5-V or 3.3-V.
 constexpr double VoltsDivisorFor(bool lowVoltage) { return lowVoltage ? kVoltsDivisor3V3 : kVoltsDivisor5V; }
 
-// The voltage scale in force, in one place: raw counts per volt, 51.0 in 5-V mode and
-// 77.272727273 in 3.3-V mode. Only the voltage-mode switch (and a tool's option) writes it; the
-// I/O panel, the recorders, the connection indicator and the projector ask it and listen to
-// changed(). A finished recording keeps the divisor it was recorded with (Recorder::voltsDivisor).
+// The voltage scale in force, in one place: raw counts per volt (VoltsDivisor), 51.0 in 5-V mode
+// and 77.272727273 in 3.3-V mode. The session owns it; only the voltage-mode switch (and a tool's
+// option) writes it; the I/O panel, the recorders, the connection indicator and the projector ask
+// it and listen to changed(). A finished recording keeps the divisor it was recorded with
+// (Recorder::voltsDivisor).
 class VoltageScale : public QObject {
     Q_OBJECT
 public:
@@ -27,13 +28,6 @@ signals:
 private:
     double m_divisor = kVoltsDivisor5V;
 };
-
-// The process-wide scale, which lives for the whole run.
-VoltageScale& TheVoltageScale();
-
-// Shorthands for TheVoltageScale().divisor() and setDivisor().
-double VoltsDivisor();
-void SetVoltsDivisor(double countsPerVolt);
 
 // A voltage with two decimals and a decimal comma, as every live value is shown.
 QString VoltText(double volts);

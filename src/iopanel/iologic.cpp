@@ -10,9 +10,9 @@ QString HexHint(int32_t value)
            + QString::number(static_cast<uint32_t>(value), 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
-double RawToVolts(int32_t raw)
+double RawToVolts(int32_t raw, const VoltageScale& scale)
 {
-    return raw / VoltsDivisor();
+    return raw / scale.divisor();
 }
 
 int WheelSteps(int angleDelta)

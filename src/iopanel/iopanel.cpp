@@ -17,6 +17,7 @@
 #include "iologic.h"
 #include "portlist.h"
 #include "serialport.h"
+#include "session.h"
 #include "shape.h"
 #include "syscolors.h"
 #include "voltsdivisor.h"
@@ -49,7 +50,8 @@ QFrame* makePanel(QWidget* parent, int x, int y, int w, int h, int bevel = 1)
 }
 }  // namespace
 
-IoPanel::IoPanel(const Frame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+IoPanel::IoPanel(Session& session, const Frame& frame, QWidget* parent)
+    : QWidget(parent), m_session(session), m_link(session.link()), m_frame(frame)
 {
     if (!m_frame.ctrlHeld)
         m_frame.ctrlHeld = [] { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; };
@@ -217,26 +219,25 @@ bool IoPanel::measurementsStopped() const
 
 void IoPanel::Timer2Timer()
 {
-    using namespace InterfaceLink;
     QTimer* timer = m_frame.timer2;
-    const int interval = IsConnected() ? kIntervalConnected : kIntervalSimulating;
+    const int interval = m_link.IsConnected() ? kIntervalConnected : kIntervalSimulating;
     if (timer && timer->interval() != interval)
         timer->setInterval(interval);  // only on a change, so the timer is not restarted every tick
 
     if (m_readsAnalog) {
-        const int a = ReadAnalog(1);
+        const int a = m_link.ReadAnalog(1);
         if (a < 0)
             NoHardClick();
-        const int b = ReadAnalog(2);
+        const int b = m_link.ReadAnalog(2);
         if (b < 0)
             NoHardClick();
         Anal1->setValue(a);
         Anal2->setValue(b);
-        Anal1->setCaption(VoltText(RawToVolts(a)));
-        Anal2->setCaption(VoltText(RawToVolts(b)));
+        Anal1->setCaption(VoltText(RawToVolts(a, m_session.voltageScale())));
+        Anal2->setCaption(VoltText(RawToVolts(b, m_session.voltageScale())));
     }
 
-    const int f = ReadInputs();
+    const int f = m_link.ReadInputs();
     if (f < 0)
         NoHardClick();
     LabelIN->setText(QString::number(f));
@@ -244,9 +245,9 @@ void IoPanel::Timer2Timer()
         lamps[bit]->setBrushColor((f >> bit) & 1 ? QColor(255, 255, 0) : QColor(128, 128, 128));
     LabelIN->setToolTip(HexHint(f));
 
-    if (ToggleBoxGet() != LastOutputs())
+    if (ToggleBoxGet() != m_link.LastOutputs())
         ToggleBoxSet();
-    Anal3->setValue(LastAnalogOut());
+    Anal3->setValue(m_link.LastAnalogOut());
 }
 
 uint8_t IoPanel::ToggleBoxGet() const
@@ -276,7 +277,7 @@ void IoPanel::setToggleFont(QPushButton* toggle)
 void IoPanel::ToggleBoxSet()
 {
     // Setting the pressed state by code emits no click, so no intermediate output byte is sent.
-    const uint8_t o = InterfaceLink::LastOutputs();
+    const uint8_t o = m_link.LastOutputs();
     for (QPushButton* t : toggles) {
         const int tag = t->property("Tag").toInt();
         t->setChecked((o & tag) == tag);
@@ -288,7 +289,7 @@ void IoPanel::ToggleBoxSet()
 void IoPanel::ToggleBoxClick(QPushButton* sender)
 {
     const uint8_t v = ToggleBoxGet();
-    InterfaceLink::WriteOutputs(v);
+    m_link.WriteOutputs(v);
     LabelOUT->setText(QString::number(v));
     if (sender)
         setToggleFont(sender);
@@ -297,8 +298,8 @@ void IoPanel::ToggleBoxClick(QPushButton* sender)
 void IoPanel::TrackBarDACChange()
 {
     Anal3->setValue(TrackBarDAC->value());
-    Anal3->setCaption(VoltText(Anal3->Value() / VoltsDivisor()));
-    InterfaceLink::WriteAnalogOut(static_cast<uint8_t>(TrackBarDAC->value()));
+    Anal3->setCaption(VoltText(Anal3->Value() / m_session.voltageScale().divisor()));
+    m_link.WriteAnalogOut(static_cast<uint8_t>(TrackBarDAC->value()));
 }
 
 void IoPanel::TrackBarDACMouseWheel(int angleDelta)
@@ -318,7 +319,7 @@ void IoPanel::CheckBox2Change()
         m->setScale(mode3V3 ? kScale3V3 : kScale5V);
         m->setMax(255);
     }
-    SetVoltsDivisor(mode3V3 ? kVoltsDivisor3V3 : kVoltsDivisor5V);
+    m_session.voltageScale().setLowVoltage(mode3V3);
     emit voltageModeChanged(mode3V3);
 }
 
@@ -337,17 +338,17 @@ void IoPanel::CheckBoxAUTOChange()
 
 void IoPanel::CheckBoxX10Change()
 {
-    InterfaceLink::SetSimulationFactor(CheckBoxX10->isChecked() ? 10.0 : 1.0);
+    m_link.SetSimulationFactor(CheckBoxX10->isChecked() ? 10.0 : 1.0);
 }
 
 void IoPanel::LabelINMouseEnter()
 {
-    LabelIN->setToolTip(HexHint(InterfaceLink::LastInputs()));
+    LabelIN->setToolTip(HexHint(m_link.LastInputs()));
 }
 
 void IoPanel::LabelOUTMouseEnter()
 {
-    LabelOUT->setToolTip(HexHint(InterfaceLink::LastOutputs()));
+    LabelOUT->setToolTip(HexHint(m_link.LastOutputs()));
 }
 
 void IoPanel::MenuItemXClick()
@@ -363,8 +364,8 @@ void IoPanel::MenuItemXClick()
 
 void IoPanel::NoHardClick()
 {
-    InterfaceLink::ClosePort();
-    CheckBoxNeedle->setChecked(InterfaceLink::IsConnected());
+    m_link.ClosePort();
+    CheckBoxNeedle->setChecked(m_link.IsConnected());
     if (m_frame.setStatus)
         m_frame.setStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
 }
@@ -402,7 +403,7 @@ void IoPanel::Button1Click()
         m_frame.timer2->stop();
     const QList<QListWidgetItem*> selected = ListBoxCOM->selectedItems();
     const QString port = selected.isEmpty() ? QString() : selected.first()->text();
-    const ConnectResult r = ConnectAndIdentify(port, m_frame.ctrlHeld(), m_frame.showMessage);
+    const ConnectResult r = ConnectAndIdentify(m_link, port, m_frame.ctrlHeld(), m_frame.showMessage);
     if (m_frame.setStatus)
         m_frame.setStatus(r.status);
     if (m_frame.setStatusReason)
@@ -410,7 +411,7 @@ void IoPanel::Button1Click()
     // Re-send the analog output, then the outputs when a device answered.
     TrackBarDACChange();
     if (r.connected)
-        InterfaceLink::WriteOutputs(ToggleBoxGet());
+        m_link.WriteOutputs(ToggleBoxGet());
     CheckBoxNeedle->setChecked(r.connected);
     if (m_frame.timer2 && !CheckBoxAUTO->isChecked())
         m_frame.timer2->start();

@@ -10,6 +10,8 @@ class QPushButton;
 class QSlider;
 class QTimer;
 class QFrame;
+class InterfaceLink;
+class Session;
 class TAnal;
 class TShape;
 
@@ -28,7 +30,8 @@ public:
         std::function<void(const QString&)> showMessage;       // modal message box
     };
 
-    IoPanel(const Frame& frame, QWidget* parent = nullptr);
+    // Polls, writes and connects `session`'s device; its voltage switch sets the session's scale.
+    IoPanel(Session& session, const Frame& frame, QWidget* parent = nullptr);
 
     // Creates and sets up the three meters, each completely before the next.
     void CreateMeters();
@@ -88,6 +91,8 @@ private:
     TAnal* createMeter(QFrame* panel, const QString& caption);
     void setToggleFont(QPushButton* toggle);
 
+    Session& m_session;
+    InterfaceLink& m_link;  // the session's
     Frame m_frame;
     bool m_syncingToggles = false;
     bool m_readsAnalog = true;

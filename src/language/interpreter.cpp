@@ -220,27 +220,27 @@ void Interpreter::setOneOutput(QByteArrayView n)
     const auto fields = ExtractSetOneOutput(n);
     if (!fields)
         return;
-    const uint8_t out = InterfaceLink::LastOutputs();
+    const uint8_t out = m_host.link().LastOutputs();
     const int pin = fields->pin >= '0' && fields->pin <= '7' ? fields->pin - '0' : randomBelow(8);
     const uint8_t bit = uint8_t(1u << pin);
     switch (fields->level) {
     case 'O':
     case '0':
-        InterfaceLink::WriteOutputs(out & ~bit);
+        m_host.link().WriteOutputs(out & ~bit);
         break;
     case 'I':
     case '1':
-        InterfaceLink::WriteOutputs(out | bit);
+        m_host.link().WriteOutputs(out | bit);
         break;
     case 'T':
-        InterfaceLink::WriteOutputs(out ^ bit);
+        m_host.link().WriteOutputs(out ^ bit);
         break;
     case 'A':
     case 'P':
-        InterfaceLink::WriteAnalogOut(uint8_t(m_state.Zahl));
+        m_host.link().WriteAnalogOut(uint8_t(m_state.Zahl));
         break;
     case 'Z':  // the output follows bit 0 of Zahl
-        InterfaceLink::WriteOutputs((m_state.Zahl & 1) ? (out | bit) : (out & ~bit));
+        m_host.link().WriteOutputs((m_state.Zahl & 1) ? (out | bit) : (out & ~bit));
         break;
     default:
         break;
@@ -250,11 +250,11 @@ void Interpreter::setOneOutput(QByteArrayView n)
 void Interpreter::setAllOutputs(QByteArrayView n)
 {
     const QByteArrayView term = ExtractSetAllOutputsTerm(n);
-    int32_t c = ApplyBitPattern(InterfaceLink::LastOutputs(), term);
+    int32_t c = ApplyBitPattern(m_host.link().LastOutputs(), term);
     if (c < 0)
         c = TermValue(term);
     if (c >= 0)
-        InterfaceLink::WriteOutputs(uint8_t(c & 255));
+        m_host.link().WriteOutputs(uint8_t(c & 255));
 }
 
 void Interpreter::calculate(QByteArrayView n)
@@ -313,7 +313,7 @@ void Interpreter::write(QByteArrayView n)
     for (int k = 0; k < 8; ++k) {
         const QByteArray word = inputBitWord(k);
         if (l.contains(word)) {
-            const int32_t inputs = InterfaceLink::ReadInputs();
+            const int32_t inputs = m_host.link().ReadInputs();
             l.replace(word, bitOf(inputs, k) ? "1" : "0");
         }
     }
@@ -333,11 +333,11 @@ void Interpreter::write(QByteArrayView n)
         if (w == kZahl)
             out += QByteArray::number(m_state.Zahl);
         else if (w == kAEingang)
-            out += QByteArray::number(InterfaceLink::ReadAnalog(1));
+            out += QByteArray::number(m_host.link().ReadAnalog(1));
         else if (w == kBEingang)
-            out += QByteArray::number(InterfaceLink::ReadAnalog(2));
+            out += QByteArray::number(m_host.link().ReadAnalog(2));
         else if (w == kEingaenge || w == kEingaengeCapital)
-            out += QByteArray::number(InterfaceLink::ReadInputs());
+            out += QByteArray::number(m_host.link().ReadInputs());
         else if (w == kZufallswert)
             out += QByteArray::number(randomBelow(256));  // no reseeding here
         else if (w == kZeit)
@@ -440,19 +440,19 @@ int32_t Interpreter::TermValue(QByteArrayView t)
     if (t.contains(QByteArrayView(kZahl)))
         v = m_state.Zahl;
     if (t.contains(QByteArrayView(kAEingang)))
-        v = InterfaceLink::ReadAnalog(1);
+        v = m_host.link().ReadAnalog(1);
     if (t.contains(QByteArrayView(kBEingang)))
-        v = InterfaceLink::ReadAnalog(2);
+        v = m_host.link().ReadAnalog(2);
     if (t.contains(QByteArrayView(kZufallswert)))
         v = randomBelow(256);
     if (t.contains(QByteArrayView(kEingaenge)))
-        v = InterfaceLink::ReadInputs();
+        v = m_host.link().ReadInputs();
     if (t.contains(QByteArrayView(kAusgaenge)))
-        v = InterfaceLink::LastOutputs();
+        v = m_host.link().LastOutputs();
     if (t.contains(QByteArrayView(kEingang))) {
         for (int k = 0; k < 8; ++k) {
             if (t.contains(inputBitWord(k)))
-                v = bitOf(InterfaceLink::ReadInputs(), k);
+                v = bitOf(m_host.link().ReadInputs(), k);
         }
     }
     if (!t.isEmpty() && t[0] == '0')
@@ -505,13 +505,13 @@ bool Interpreter::EvalCondition(QByteArrayView text)
     if (subject == kZahl)
         return compare(m_state.Zahl, w[1], w[2]);
     if (subject == kAEingang)
-        return compare(InterfaceLink::ReadAnalog(1), w[1], w[2]);
+        return compare(m_host.link().ReadAnalog(1), w[1], w[2]);
     if (subject == kBEingang)
-        return compare(InterfaceLink::ReadAnalog(2), w[1], w[2]);
+        return compare(m_host.link().ReadAnalog(2), w[1], w[2]);
     if (subject == kEingaenge)
-        return compare(InterfaceLink::ReadInputs(), w[1], w[2]);
+        return compare(m_host.link().ReadInputs(), w[1], w[2]);
     if (subject == kEingang) {
-        const int32_t inputs = InterfaceLink::ReadInputs();
+        const int32_t inputs = m_host.link().ReadInputs();
         const int32_t pin = ParseWholeNumber(w[1]).value_or(0);
         const bool on = (uint32_t(inputs) & (1u << (uint32_t(pin) & 31u))) != 0;
         const char state = w[3].isEmpty() ? '\0' : w[3][0];

@@ -42,7 +42,7 @@ struct InterpreterState {
 int32_t ApplyBitPattern(int32_t base, QByteArrayView pattern);
 
 // The interpreter of the statement language: one program line per RunStep. It reaches the device
-// only through the interface link, and the window only through its ProgramHost.
+// only through the interface link its ProgramHost hands it, and the window only through the host.
 class Interpreter {
 public:
     // Stack depth at which a run is stopped: a Wiederhole or Wenn without its closing line, run

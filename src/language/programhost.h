@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+class InterfaceLink;
+
 // Everything the interpreter needs from the program window. The window implements it with its
 // lists, output window and status line; tests and brovant-cli implement it without any widget.
 class ProgramHost {
@@ -34,4 +36,7 @@ public:
 
     // The system's standard signal sound.
     virtual void beep() = 0;
+
+    // The link to the device (the session's) that the program reads and writes.
+    virtual InterfaceLink& link() = 0;
 };

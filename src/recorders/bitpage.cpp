@@ -7,11 +7,12 @@
 #include <algorithm>
 #include "chartreadout.h"
 #include "recordertables.h"
+#include "session.h"
 
-BitPage::BitPage(const Frame& frame, QWidget* parent)
-    : RecorderPage(frame, QStringLiteral("PanelDD"), 44, parent)
+BitPage::BitPage(Session& session, const Frame& frame, QWidget* parent)
+    : RecorderPage(session, frame, QStringLiteral("PanelDD"), 44, parent)
 {
-    m_recorder = new BitRecorder(&m_chartAdapter, m_frame.timer, this);
+    m_recorder = new BitRecorder(session.link(), &m_chartAdapter, m_frame.timer, this);
     m_recorder->setSpanIndex(3);  // the list's start-up choice: " 10 Sekunden"
     connectRecorder();
     m_runs = new KeptRuns(Run::Bits, this);

@@ -10,7 +10,7 @@ class QComboBox;
 class BitPage : public RecorderPage {
     Q_OBJECT
 public:
-    BitPage(const Frame& frame, QWidget* parent = nullptr);
+    BitPage(Session& session, const Frame& frame, QWidget* parent = nullptr);
 
     // Start-up set-up: the chart ddDiagram (when the page is built), the sample store.
     void Setup();

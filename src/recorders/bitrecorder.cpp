@@ -2,8 +2,8 @@
 #include <QTimer>
 #include "recordertables.h"
 
-BitRecorder::BitRecorder(RecorderChart* chart, QTimer* DDTimer, QObject* parent)
-    : SpanRecorder(QStringLiteral("DD"), chart, DDTimer, parent)
+BitRecorder::BitRecorder(InterfaceLink& device, RecorderChart* chart, QTimer* DDTimer, QObject* parent)
+    : SpanRecorder(QStringLiteral("DD"), device, chart, DDTimer, parent)
 {
 }
 

@@ -13,7 +13,7 @@ public:
     };
     static constexpr int kStoreSize = 1504;
 
-    BitRecorder(RecorderChart* chart, QTimer* DDTimer, QObject* parent = nullptr);
+    BitRecorder(InterfaceLink& device, RecorderChart* chart, QTimer* DDTimer, QObject* parent = nullptr);
 
     void Setup();  // the sample store allocated
     void ReleaseStore();

@@ -8,25 +8,27 @@
 const QString Recorder::kStart = QStringLiteral("&Start");
 const QString Recorder::kStop = QStringLiteral("&Stop");
 
-RecorderLink RecorderLink::Default()
+RecorderLink RecorderLink::Of(InterfaceLink& device)
 {
     RecorderLink link;
-    link.readAnalog = InterfaceLink::ReadAnalog;
-    link.readInputs = InterfaceLink::ReadInputs;
-    link.writeOutputs = InterfaceLink::WriteOutputs;
+    link.readAnalog = [&device](int32_t channel) { return device.ReadAnalog(channel); };
+    link.readInputs = [&device] { return device.ReadInputs(); };
+    link.writeOutputs = [&device](uint8_t value) { device.WriteOutputs(value); };
     link.now = [] { return QDateTime::currentDateTime(); };
     return link;
 }
 
-Recorder::Recorder(RecorderChart* chart, QTimer* timer, QObject* parent)
+Recorder::Recorder(InterfaceLink& device, RecorderChart* chart, QTimer* timer, QObject* parent)
     : QObject(parent),
       m_chart(chart),
       m_timer(timer),
-      m_link(RecorderLink::Default()),
+      m_link(RecorderLink::Of(device)),
+      m_connection(device.connectionState()),
+      m_scale(device.voltageScale()),
       m_caption(kStart),
-      m_voltsDivisor(VoltsDivisor())
+      m_voltsDivisor(m_scale.divisor())
 {
-    connect(&ConnectionState::instance(), &ConnectionState::changed, this, &Recorder::connectionStateChanged);
+    connect(&m_connection, &ConnectionState::changed, this, &Recorder::connectionStateChanged);
 }
 
 void Recorder::Click()
@@ -42,17 +44,17 @@ void Recorder::Click()
 
 void Recorder::beginStore(bool lostBefore)
 {
-    m_voltsDivisor = VoltsDivisor();
+    m_voltsDivisor = m_scale.divisor();
     m_simulated.clear();
     // Started while the loss is not yet acknowledged: every value of it is simulated.
-    if (lostBefore || ConnectionState::instance().mode() == ConnectionState::Mode::Lost)
+    if (lostBefore || m_connection.mode() == ConnectionState::Mode::Lost)
         m_simulated.lost(0, 0);
 }
 
 double Recorder::liveDivisor() const
 {
     // While a triggered start waits, the store and its divisor are still the last recording's.
-    return recording() && !waiting() ? m_voltsDivisor : VoltsDivisor();
+    return recording() && !waiting() ? m_voltsDivisor : m_scale.divisor();
 }
 
 void Recorder::markLoss()
@@ -72,11 +74,11 @@ void Recorder::connectionStateChanged()
     if (!recording())
         return;
     if (waiting()) {
-        if (ConnectionState::instance().mode() == ConnectionState::Mode::Lost)
+        if (m_connection.mode() == ConnectionState::Mode::Lost)
             m_lostWhileWaiting = true;
         return;
     }
-    switch (ConnectionState::instance().mode()) {
+    switch (m_connection.mode()) {
     case ConnectionState::Mode::Lost: markLoss(); break;
     case ConnectionState::Mode::Hardware: m_simulated.measuredAgain(nextIndex()); break;
     case ConnectionState::Mode::Simulation: break;  // acknowledged or disconnected: still simulated
@@ -149,8 +151,9 @@ bool Recorder::AutoSave()
     return false;
 }
 
-SpanRecorder::SpanRecorder(const QString& prefix, RecorderChart* chart, QTimer* timer, QObject* parent)
-    : Recorder(chart, timer, parent), m_prefix(prefix)
+SpanRecorder::SpanRecorder(const QString& prefix, InterfaceLink& device, RecorderChart* chart, QTimer* timer,
+                           QObject* parent)
+    : Recorder(device, chart, timer, parent), m_prefix(prefix)
 {
     m_fileName = prefix + QStringLiteral(".txt");
 }

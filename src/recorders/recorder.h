@@ -7,17 +7,22 @@
 #include "stopwatch.h"
 #include "trigger.h"
 
+class ConnectionState;
+class InterfaceLink;
 class QTimer;
+class VoltageScale;
 
 // What the three recorders share: the Start/Stop state (the button's caption), the chart, the
 // timer, the link, the file name and the export. Each recorder adds its store, tick and repaint.
+// It reads through the session's link `device` (or a scripted RecorderLink), marks the losses its
+// connection state reports and divides by its voltage scale.
 class Recorder : public QObject {
     Q_OBJECT
 public:
     static const QString kStart;  // "&Start": idle
     static const QString kStop;   // "&Stop": recording
 
-    Recorder(RecorderChart* chart, QTimer* timer, QObject* parent = nullptr);
+    Recorder(InterfaceLink& device, RecorderChart* chart, QTimer* timer, QObject* parent = nullptr);
 
     void setLink(const RecorderLink& link) { m_link = link; }
     QTimer* timer() const { return m_timer; }
@@ -106,6 +111,8 @@ protected:
     RecorderChart* m_chart;
     QTimer* m_timer;
     RecorderLink m_link;
+    const ConnectionState& m_connection;
+    const VoltageScale& m_scale;
     QString m_caption;
     QString m_fileName;
     SimulatedStretches m_simulated;
@@ -122,7 +129,8 @@ private:
 class SpanRecorder : public Recorder {
     Q_OBJECT
 public:
-    SpanRecorder(const QString& prefix, RecorderChart* chart, QTimer* timer, QObject* parent = nullptr);
+    SpanRecorder(const QString& prefix, InterfaceLink& device, RecorderChart* chart, QTimer* timer,
+                 QObject* parent = nullptr);
 
     // The list and check box settings, read at start and on every tick.
     void setSpanIndex(int index) { m_spanIndex = index; }

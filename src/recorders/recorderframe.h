@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+class InterfaceLink;
+
 // What the recorders' logic needs of a chart: the drawing operations and properties of TDiagramm
 // it uses, so that the logic runs without widgets (brovant-cli, tests) as well as on a window's chart.
 class RecorderChart {
@@ -87,12 +89,12 @@ inline bool ClipLine(double& x1, double& y1, double& x2, double& y2, double xmin
 }
 
 // The interface-link operations the recorders use, and the local clock for file names.
-// Default: the process-wide InterfaceLink and the system clock; tests script them.
+// By default a recorder's session's InterfaceLink and the system clock; tests script them.
 struct RecorderLink {
     std::function<int32_t(int32_t channel)> readAnalog;
     std::function<int32_t()> readInputs;
     std::function<void(uint8_t value)> writeOutputs;
     std::function<QDateTime()> now;
 
-    static RecorderLink Default();
+    static RecorderLink Of(InterfaceLink& link);
 };

@@ -74,11 +74,11 @@ private:
 void RightShiftKey::install()
 {
     static RightShiftKey* filter = nullptr;
-    if (filter || !QCoreApplication::instance())
+    if (filter || !qApp)
         return;
     filter = new RightShiftKey;
-    filter->setParent(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(filter);
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
 }
 
 bool RightShiftKey::held()
@@ -131,8 +131,9 @@ void ChooseSaveFolder(QWidget* parent)
     box.exec();
 }
 
-RecorderPage::RecorderPage(const Frame& frame, const QString& panel, int barHeight, QWidget* parent)
-    : QWidget(parent), m_frame(frame)
+RecorderPage::RecorderPage(Session& session, const Frame& frame, const QString& panel, int barHeight,
+                           QWidget* parent)
+    : QWidget(parent), m_session(session), m_frame(frame)
 {
     if (!m_frame.ctrlHeld)
         m_frame.ctrlHeld = [] { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; };

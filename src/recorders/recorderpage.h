@@ -19,6 +19,7 @@ class ChartOverlay;
 class EvaluationOverlay;
 class ReadoutSource;
 class Recorder;
+class Session;
 
 // Tells the right Shift key from the left one by the native key of each press and release, for
 // the whole application (Qt's modifiers do not say which Shift key is held).
@@ -86,7 +87,8 @@ public:
 
 protected:
     // Creates the empty chart panel (named `panel`) and the control bar below a splitter.
-    RecorderPage(const Frame& frame, const QString& panel, int barHeight, QWidget* parent);
+    // The page's recorder works with `session`'s device.
+    RecorderPage(Session& session, const Frame& frame, const QString& panel, int barHeight, QWidget* parent);
     // The export button's icon is loaded when the page is first shown: the style's icons cost
     // more at start than all the rest of the page.
     void showEvent(QShowEvent* event) override;
@@ -124,6 +126,7 @@ protected:
     void pictureClick();
     void fillGrid(const ExportRows& rows);
 
+    Session& m_session;
     Frame m_frame;
     DiagrammChart m_chartAdapter;
     QFrame* m_chartPanel = nullptr;

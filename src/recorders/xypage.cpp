@@ -9,6 +9,7 @@
 #include <algorithm>
 #include "chartreadout.h"
 #include "recordertables.h"
+#include "session.h"
 
 namespace {
 QLabel* barLabel(QWidget* parent, const QString& text)
@@ -28,10 +29,10 @@ QComboBox* list(QWidget* parent, const char* name, const QStringList& items, int
 }
 }  // namespace
 
-XyPage::XyPage(const Frame& frame, QWidget* parent)
-    : RecorderPage(frame, QStringLiteral("PanelXY"), 72, parent)
+XyPage::XyPage(Session& session, const Frame& frame, QWidget* parent)
+    : RecorderPage(session, frame, QStringLiteral("PanelXY"), 72, parent)
 {
-    m_recorder = new XyRecorder(&m_chartAdapter, m_frame.timer, this);
+    m_recorder = new XyRecorder(session.link(), &m_chartAdapter, m_frame.timer, this);
     // The lists' start-up choices: X input A, Y input B, rate "Mittel".
     m_recorder->setQuantityX(0);
     m_recorder->setQuantityY(1);

@@ -11,7 +11,7 @@ class QProgressBar;
 class XyPage : public RecorderPage {
     Q_OBJECT
 public:
-    XyPage(const Frame& frame, QWidget* parent = nullptr);
+    XyPage(Session& session, const Frame& frame, QWidget* parent = nullptr);
 
     // Start-up set-up: the chart xyDiagram (when the page is built), the timer's interval from
     // the rate ("Mittel"), the point store with no points.

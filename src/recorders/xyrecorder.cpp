@@ -3,7 +3,8 @@
 #include "recordertables.h"
 #include "voltsdivisor.h"
 
-XyRecorder::XyRecorder(RecorderChart* chart, QTimer* xytimer, QObject* parent) : Recorder(chart, xytimer, parent)
+XyRecorder::XyRecorder(InterfaceLink& device, RecorderChart* chart, QTimer* xytimer, QObject* parent)
+    : Recorder(device, chart, xytimer, parent)
 {
     m_fileName = QStringLiteral("XY.txt");
 }
@@ -121,14 +122,14 @@ void XyRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
 
 void XyRecorder::ComboBoxXYXChange()
 {
-    const AxisRange axis = XyQuantityAxis(m_cx, VoltsDivisor());
+    const AxisRange axis = XyQuantityAxis(m_cx, m_scale.divisor());
     m_chart->setXmin(axis.min);
     m_chart->setXmax(axis.max);
 }
 
 void XyRecorder::ComboBoxXYYChange()
 {
-    const AxisRange axis = XyQuantityAxis(m_cy, VoltsDivisor());
+    const AxisRange axis = XyQuantityAxis(m_cy, m_scale.divisor());
     m_chart->setYmin(axis.min);
     m_chart->setYmax(axis.max);
 }

@@ -17,7 +17,7 @@ public:
     static constexpr int kBarMax = 8192;
     static constexpr double kNoCursor = -1234.0;
 
-    XyRecorder(RecorderChart* chart, QTimer* xytimer, QObject* parent = nullptr);
+    XyRecorder(InterfaceLink& device, RecorderChart* chart, QTimer* xytimer, QObject* parent = nullptr);
 
     void Setup();  // the point store allocated, no points
     void ReleaseStore();

@@ -10,11 +10,12 @@
 #include "chartreadout.h"
 #include "evaluationoverlay.h"
 #include "recordertables.h"
+#include "session.h"
 
-YtPage::YtPage(const Frame& frame, QWidget* parent)
-    : RecorderPage(frame, QStringLiteral("PanelYT"), 44, parent)
+YtPage::YtPage(Session& session, const Frame& frame, QWidget* parent)
+    : RecorderPage(session, frame, QStringLiteral("PanelYT"), 44, parent)
 {
-    m_recorder = new YtRecorder(&m_chartAdapter, m_frame.timer, this);
+    m_recorder = new YtRecorder(session.link(), &m_chartAdapter, m_frame.timer, this);
     // The lists' start-up choices: span " 10 Sekunden", channel A.
     m_recorder->setSpanIndex(3);
     m_recorder->setChannel(0);

@@ -12,7 +12,7 @@ class QLabel;
 class YtPage : public RecorderPage {
     Q_OBJECT
 public:
-    YtPage(const Frame& frame, QWidget* parent = nullptr);
+    YtPage(Session& session, const Frame& frame, QWidget* parent = nullptr);
 
     // Start-up set-up: the chart ytDiagram (when the page is built), the timer off, the
     // stopwatch started, the sample store.

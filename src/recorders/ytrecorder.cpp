@@ -4,8 +4,8 @@
 #include "recordertables.h"
 #include "voltsdivisor.h"
 
-YtRecorder::YtRecorder(RecorderChart* chart, QTimer* YTtimer, QObject* parent)
-    : SpanRecorder(QStringLiteral("TY"), chart, YTtimer, parent)
+YtRecorder::YtRecorder(InterfaceLink& device, RecorderChart* chart, QTimer* YTtimer, QObject* parent)
+    : SpanRecorder(QStringLiteral("TY"), device, chart, YTtimer, parent)
 {
 }
 
@@ -28,8 +28,8 @@ void YtRecorder::Start()
     if (!m_trigger.immediate()) {
         const TriggerSetting trigger = m_trigger;
         const PreTrigger pre = beginWait();
-        m_wait.arm(pre.samples, pre.ms, [trigger](const YTSample& p, const YTSample& s) {
-            return YtTriggerFires(trigger, p.A, p.B, s.A, s.B, VoltsDivisor());
+        m_wait.arm(pre.samples, pre.ms, [this, trigger](const YTSample& p, const YTSample& s) {
+            return YtTriggerFires(trigger, p.A, p.B, s.A, s.B, m_scale.divisor());
         });
         setCaption(kStop);
         setStatus(QStringLiteral("Warte auf Auslöser …"));
@@ -113,7 +113,7 @@ void YtRecorder::Tick()
 bool YtRecorder::offerToWait(const YTSample& s)
 {
     const bool watchesB = m_trigger.kind == TriggerSetting::BRises || m_trigger.kind == TriggerSetting::BFalls;
-    emit waitSample(s.Time / 1000.0, (watchesB ? s.B : s.A) / VoltsDivisor());
+    emit waitSample(s.Time / 1000.0, (watchesB ? s.B : s.A) / m_scale.divisor());
     std::vector<YTSample> stored;
     if (!m_wait.offer(s, stored))
         return false;
@@ -157,7 +157,7 @@ void YtRecorder::TimeytChange()
 
 void YtRecorder::ytchannelChange()
 {
-    const AxisRange axis = YtChannelAxis(m_channel, VoltsDivisor());
+    const AxisRange axis = YtChannelAxis(m_channel, m_scale.divisor());
     m_chart->setCaptionY(QStringLiteral("V"));
     m_chart->setYmin(axis.min);
     m_chart->setYmax(axis.max);

@@ -14,7 +14,7 @@ public:
     };
     static constexpr int kStoreSize = 1504;
 
-    YtRecorder(RecorderChart* chart, QTimer* YTtimer, QObject* parent = nullptr);
+    YtRecorder(InterfaceLink& device, RecorderChart* chart, QTimer* YTtimer, QObject* parent = nullptr);
 
     // Start-up set-up: the timer off, the stopwatch started, the sample store allocated.
     void Setup();

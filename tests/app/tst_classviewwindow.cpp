@@ -18,6 +18,7 @@
 #include "lbrovant1.h"
 #include "projectorview.h"
 #include "recordertables.h"
+#include "session.h"
 #include "ytpage.h"
 #include "ytrecorder.h"
 
@@ -74,8 +75,8 @@ bool showsCode(const QImage& shot, const QImage& code)
 class TstClassViewWindow : public QObject {
     Q_OBJECT
 private slots:
-    void init() { InterfaceLink::ResetForTest(); }
-    void cleanup() { InterfaceLink::ResetForTest(); }
+    void init() { m_session = std::make_unique<Session>(); }
+    void cleanup() { m_session.reset(); }
 
     void offAtStartAndUnchangedWhileUnused();
     void switchOnShowsAddressQrAndDevices();
@@ -84,11 +85,14 @@ private slots:
     void windowClosedWithTheViewOn();
     void qrCodeEncodesTheAddress();
     void pageDrawsTheWindowsCurveColours();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: the program's start state
 };
 
 void TstClassViewWindow::offAtStartAndUnchangedWhileUnused()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(!w.classView()->isOn());
@@ -105,7 +109,7 @@ void TstClassViewWindow::offAtStartAndUnchangedWhileUnused()
 
 void TstClassViewWindow::switchOnShowsAddressQrAndDevices()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -148,7 +152,7 @@ void TstClassViewWindow::switchOnShowsAddressQrAndDevices()
 
 void TstClassViewWindow::projectorShowsTheQrCodeOnQ()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
     w.show();
     w.toggleProjectorView();
@@ -187,7 +191,7 @@ void TstClassViewWindow::windowClosedWithTheViewOn_data()
 void TstClassViewWindow::windowClosedWithTheViewOn()
 {
     QFETCH(bool, smallWindowOpen);
-    auto* w = new TForm1;
+    auto* w = new TForm1(*m_session);
     w->classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -228,7 +232,7 @@ void TstClassViewWindow::qrCodeEncodesTheAddress()
 // The page's key and curves take the colours the window draws the recording in.
 void TstClassViewWindow::pageDrawsTheWindowsCurveColours()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.classView()->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
     QVERIFY(w.classView()->switchOn());
     const auto off = qScopeGuard([&] { w.classView()->switchOff(); });

@@ -17,6 +17,7 @@
 #include "lbrovant1.h"
 #include "programpage.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "statusline.h"
 #include "ytpage.h"
 
@@ -54,8 +55,8 @@ struct Device {
 class TstConnectionIndicator : public QObject {
     Q_OBJECT
 private slots:
-    void init() { InterfaceLink::ResetForTest(); }
-    void cleanup() { InterfaceLink::ResetForTest(); }
+    void init() { m_session = std::make_unique<Session>(); }
+    void cleanup() { m_session.reset(); }
 
     void statesAsEvents_data();
     void statesAsEvents();
@@ -67,6 +68,9 @@ private slots:
     void widthOfTheTextItShows();
     void lossOfAVanishedPortWhileNobodyReads();
     void hintAfterALateFoundLoss();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: the program's start state
 };
 
 namespace {
@@ -117,7 +121,7 @@ void TstConnectionIndicator::statesAsEvents()
 
     Device device;
     ScriptedOpener opener(device.dev);
-    TForm1 w;
+    TForm1 w(*m_session);
     w.Timer2->stop();  // the test polls itself
     w.TimerCOM->stop();
     w.show();
@@ -157,7 +161,7 @@ void TstConnectionIndicator::statesAsEvents()
     QCOMPARE(w.Indicator->text(), text);
     QVERIFY2(w.Indicator->toolTip().contains(tipPart), qPrintable(w.Indicator->toolTip()));
     QVERIFY(w.Indicator->isVisible());
-    const ConnectionState::Mode mode = ConnectionState::instance().mode();
+    const ConnectionState::Mode mode = m_session->connectionState().mode();
     QCOMPARE(ConnectionState::modeText(mode), text);
     QCOMPARE(w.Indicator->palette().color(QPalette::Window), IndicatorLook::face(mode));
 }
@@ -166,7 +170,7 @@ void TstConnectionIndicator::portBackTooltipSelectsThePort()
 {
     Device device;
     ScriptedOpener opener(device.dev);
-    TForm1 w;
+    TForm1 w(*m_session);
     w.Timer2->stop();
     w.TimerCOM->stop();
     w.ioPanel->ListBoxCOM->addItems({QStringLiteral("ttyA"), kPort});
@@ -179,14 +183,14 @@ void TstConnectionIndicator::portBackTooltipSelectsThePort()
     QVERIFY(!w.Indicator->toolTip().contains("Seriell verbinden"));
 
     // Unplugged: the port list loses it; plugged in again: the port list shows it again.
-    ConnectionState::instance().setAvailablePorts({QStringLiteral("ttyA")});
+    m_session->connectionState().setAvailablePorts({QStringLiteral("ttyA")});
     w.ioPanel->ListBoxCOM->setCurrentRow(0);
     QVERIFY(!w.Indicator->toolTip().contains("Seriell verbinden"));
-    ConnectionState::instance().setAvailablePorts({QStringLiteral("ttyA"), kPort});
+    m_session->connectionState().setAvailablePorts({QStringLiteral("ttyA"), kPort});
     QVERIFY2(w.Indicator->toolTip().contains(kPort + " ist wieder da: Enter auf „Ein-/Ausgänge“ oder „Seriell verbinden“"),
              qPrintable(w.Indicator->toolTip()));
     QCOMPARE(w.Indicator->text(), QString("Verbindung verloren"));  // nothing connects by itself
-    QVERIFY(!InterfaceLink::IsConnected());
+    QVERIFY(!m_session->link().IsConnected());
     QCOMPARE(w.ioPanel->ListBoxCOM->currentItem()->text(), kPort);  // so that Enter takes this one
 
     *device.silent = false;
@@ -197,11 +201,11 @@ void TstConnectionIndicator::portBackTooltipSelectsThePort()
 
 void TstConnectionIndicator::readableOnEveryTabAtNarrowWidth()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.width(), 441);
-    ConnectionState& s = ConnectionState::instance();
+    ConnectionState& s = m_session->connectionState();
     w.SetStatus(QStringLiteral(" Hardware an /dev/ttyUSB0 verhält sich wie ein Arduino mit Talvex-Script"));
     s.connectFinished(QStringLiteral("Talvex"), kPort);
     s.deviceLost();
@@ -209,7 +213,7 @@ void TstConnectionIndicator::readableOnEveryTabAtNarrowWidth()
     const int width = w.Indicator->width();
     QVERIFY(QFontMetrics(w.Indicator->font()).horizontalAdvance(w.Indicator->text()) <= w.Indicator->contentsRect().width());
     // The longest text: lost, with the voltage scale.
-    TheVoltageScale().setLowVoltage(true);
+    m_session->voltageScale().setLowVoltage(true);
     QApplication::processEvents();
     QVERIFY(w.Indicator->width() > width);
     for (int tab = 0; tab < w.PageControl1->count(); ++tab) {
@@ -228,10 +232,10 @@ void TstConnectionIndicator::readableOnEveryTabAtNarrowWidth()
 void TstConnectionIndicator::coloursHaveContrast()
 {
     // Measured on the drawn indicator: its face and the strongest glyph colour.
-    ConnectionIndicator indicator;
+    ConnectionIndicator indicator(m_session->connectionState());
     indicator.resize(indicator.sizeHint());
     QSet<QRgb> faces;
-    ConnectionState& s = ConnectionState::instance();
+    ConnectionState& s = m_session->connectionState();
     for (int m = 0; m < 3; ++m) {
         if (m == 1)
             s.connectFinished(QStringLiteral("Talvex"), kPort);
@@ -251,7 +255,7 @@ void TstConnectionIndicator::coloursHaveContrast()
 
 void TstConnectionIndicator::voltageScaleShown()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.Timer2->stop();
     QCOMPARE(w.Indicator->text(), QString("Simulation"));
     w.ioPanel->AnalClick();  // a click on a meter switches the scale
@@ -263,7 +267,7 @@ void TstConnectionIndicator::voltageScaleShown()
 
 void TstConnectionIndicator::rateInStatusTooltipAtRecordingEnd()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();  // the status line at its width: the short end text is shown whole
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ytPage->ButtonYTClick();
@@ -287,11 +291,11 @@ void TstConnectionIndicator::rateInStatusTooltipAtRecordingEnd()
 // keeps the rest of the narrow window.
 void TstConnectionIndicator::widthOfTheTextItShows()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.width(), 441);
-    ConnectionState& s = ConnectionState::instance();
+    ConnectionState& s = m_session->connectionState();
     auto widths = [&] {
         QApplication::processEvents();
         const QFontMetrics fm(w.Indicator->font());
@@ -325,7 +329,7 @@ void TstConnectionIndicator::lossOfAVanishedPortWhileNobodyReads()
     QVERIFY(port.plugIn());
     Device device;
     ScriptedOpener opener(device.dev);
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(listed(w.ioPanel, port.path));
@@ -340,8 +344,8 @@ void TstConnectionIndicator::lossOfAVanishedPortWhileNobodyReads()
 
     QVERIFY(port.unplug());
     QTRY_COMPARE_WITH_TIMEOUT(w.Indicator->text(), QString("Verbindung verloren"), 2500);
-    QVERIFY(!InterfaceLink::IsConnected());
-    QVERIFY(!InterfaceLink::IsPortOpen());
+    QVERIFY(!m_session->link().IsConnected());
+    QVERIFY(!m_session->link().IsPortOpen());
     QCOMPARE(w.StatusText(), QString(" Verbindung getrennt, Simulation aktiv."));
     QVERIFY(!w.ioPanel->CheckBoxNeedle->isChecked());
     QCOMPARE(device.dev->written, before);  // found without a single exchange
@@ -361,7 +365,7 @@ void TstConnectionIndicator::hintAfterALateFoundLoss()
     QVERIFY(port.plugIn());
     Device device;
     ScriptedOpener opener(device.dev);
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(listed(w.ioPanel, port.path));

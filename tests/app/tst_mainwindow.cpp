@@ -18,6 +18,7 @@
 #include "iopanel.h"
 #include "lbrovant1.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "startpage.h"
 #include "statusline.h"
 #include "version.h"
@@ -26,7 +27,8 @@
 class TstMainWindow : public QObject {
     Q_OBJECT
 private slots:
-    void init() { InterfaceLink::ResetForTest(); }
+    void init() { m_session = std::make_unique<Session>(); }
+    void cleanup() { m_session.reset(); }
     void frameAtStart();
     void timersAtStart_data();
     void timersAtStart();
@@ -45,11 +47,14 @@ private slots:
     void enterConnectsRightAfterStart();
     void activeTabStandsOutAndAllCaptionsFit();
     void listsAndLabelsShowTheirWholeText();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: the program's start state
 };
 
 void TstMainWindow::frameAtStart()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     QCOMPARE(w.windowTitle(), QString(" Brovant Ferrow"));
     const QStringList expected{"&Brovant", "&Ein-/Ausgänge", "T&Y-Schreiber",
                                "&XY-Schreiber", "&Bit-Schreiber", "&Programm"};
@@ -83,7 +88,7 @@ void TstMainWindow::timersAtStart()
     QFETCH(QString, name);
     QFETCH(int, interval);
     QFETCH(bool, running);
-    TForm1 w;
+    TForm1 w(*m_session);
     auto* t = w.findChild<QTimer*>(name);
     QVERIFY(t);
     QCOMPARE(t->interval(), interval);
@@ -92,7 +97,7 @@ void TstMainWindow::timersAtStart()
 
 void TstMainWindow::pollingRunsOnlyOnIoTab()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.PageControl1->setCurrentIndex(2);
     QVERIFY(!w.Timer2->isActive());
     w.PageControl1->setCurrentIndex(3);
@@ -108,10 +113,10 @@ void TstMainWindow::pollingRunsOnlyOnIoTab()
     w.ioPanel->CheckBoxAUTO->setChecked(false);
     QVERIFY(w.Timer2->isActive());
     // The polling timer really drives the meters.
-    InterfaceLink::SetSimulationFactor(10.0);
+    m_session->link().SetSimulationFactor(10.0);
     QSignalSpy ticks(w.Timer2, &QTimer::timeout);
     QVERIFY(ticks.wait(500));
-    QCOMPARE(w.ioPanel->LabelIN->text(), QString::number(InterfaceLink::LastInputs()));
+    QCOMPARE(w.ioPanel->LabelIN->text(), QString::number(m_session->link().LastInputs()));
 }
 
 void TstMainWindow::versionLabel()
@@ -123,7 +128,7 @@ void TstMainWindow::versionLabel()
     QVERIFY(v.mid(cr + 1).startsWith("2022/08/19 - Qt " QT_VERSION_STR));
     QVERIFY(v.contains(QRegularExpression(" / (GCC|Clang) \\d+\\.\\d+\\.\\d+ - OS ")));
     QVERIFY(v.endsWith(" - OS " + QSysInfo::buildCpuArchitecture() + "-Linux"));
-    TForm1 w;
+    TForm1 w(*m_session);
     QCOMPARE(w.startPage->versionText(), v);
     w.startPage->ensureBuilt();
     QVERIFY(w.startPage->LabelVersion->text().contains('\n'));  // shown as a line break
@@ -140,7 +145,7 @@ void TstMainWindow::windowIconIsThePicture()
 
 void TstMainWindow::extendedViewShortcut()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -160,12 +165,12 @@ void TstMainWindow::closingTheWindowClosesThePort()
     auto dev = std::make_shared<ScriptedDevice>();
     ScriptedOpener opener(dev);
     {
-        TForm1 w;
-        QVERIFY(InterfaceLink::OpenPort("ttyFAKE", 9600, 8, 1));
+        TForm1 w(*m_session);
+        QVERIFY(m_session->link().OpenPort("ttyFAKE", 9600, 8, 1));
         QVERIFY(dev->open);
     }
     QVERIFY(!dev->open);
-    QVERIFY(!InterfaceLink::IsPortOpen());
+    QVERIFY(!m_session->link().IsPortOpen());
 }
 
 void TstMainWindow::settingsFileReadAtStart()
@@ -178,7 +183,7 @@ void TstMainWindow::settingsFileReadAtStart()
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
     {
-        TForm1 w;
+        TForm1 w(*m_session);
         QCOMPARE(int(HardwareSettings().aout), 65);
     }
     QDir::setCurrent(old);
@@ -187,7 +192,7 @@ void TstMainWindow::settingsFileReadAtStart()
 
 void TstMainWindow::centredOnTheScreen()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QPoint screenCentre = w.screen()->availableGeometry().center();
@@ -200,7 +205,7 @@ void TstMainWindow::centredOnTheScreen()
 void TstMainWindow::statusTextShownVerbatim()
 {
     // A status text carries port names and program output; markup in them is shown as text.
-    TForm1 w;
+    TForm1 w(*m_session);
     const QString text = " Hardware an /tmp/<b>x</b> nicht erkannt, nur Simulationswerte.";
     w.SetStatus(text);
     QCOMPARE(w.StatusText(), text);
@@ -219,7 +224,7 @@ void TstMainWindow::ctrlConnectShowsParametersVerbatim()
     auto dev = std::make_shared<ScriptedDevice>();
     dev->refuseOpen = true;
     ScriptedOpener opener(dev);
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString port = "COM<i>7</i>";
@@ -258,20 +263,20 @@ void TstMainWindow::returningToTheIoTabKeepsOutputs()
 {
     // A toggle last had the focus; the user works on another tab, where the outputs change (as a
     // running program does), and comes back. The outputs stay as they were set.
-    TForm1 w;
+    TForm1 w(*m_session);
     auto* other = new QPushButton("x", w.TabSheet3);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QPushButton* bit6 = w.ioPanel->toggles[1];
     QTest::mouseClick(bit6, Qt::LeftButton);
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x40);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0x40);
     QCOMPARE(QApplication::focusWidget(), bit6);
     w.PageControl1->setCurrentIndex(2);
     other->setFocus();
-    InterfaceLink::WriteOutputs(0xF0);
+    m_session->link().WriteOutputs(0xF0);
     w.PageControl1->setCurrentIndex(1);
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0xF0);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0xF0);
     QCOMPARE(w.ioPanel->LabelOUT->text(), QString("240"));
     QCOMPARE(w.ioPanel->ToggleBoxGet(), uint8_t(0xF0));
 }
@@ -280,7 +285,7 @@ void TstMainWindow::returningToTheIoTabKeepsOutputs()
 
 void TstMainWindow::longStatusTextElidedWithWholeTextAsTooltip()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString text = " Hardware an /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0 verhält sich wie ein "
@@ -317,7 +322,7 @@ void TstMainWindow::enterConnectsRightAfterStart()
     auto dev = std::make_shared<ScriptedDevice>();
     dev->refuseOpen = true;  // a connect attempt ends at once with " Keine Verbindung."
     ScriptedOpener opener(dev);
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ioPanel->ListBoxCOM->addItem("ttyX");
@@ -333,7 +338,7 @@ void TstMainWindow::enterConnectsRightAfterStart()
 
 void TstMainWindow::activeTabStandsOutAndAllCaptionsFit()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.width(), 441);
@@ -369,7 +374,7 @@ static bool whollyInOrOut(const QWidget* w)
 // its text, and each lies inside the control that holds it, as the window opens.
 void TstMainWindow::listsAndLabelsShowTheirWholeText()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int tab = 0; tab < w.PageControl1->count(); ++tab) {

@@ -28,6 +28,7 @@
 #include "programfile.h"
 #include "programpage.h"
 #include "runsview.h"
+#include "session.h"
 #include "startpage.h"
 #include "xypage.h"
 #include "ytpage.h"
@@ -41,6 +42,7 @@ const Lines kInitial{"PROGRAMM", " Schreibe Hallo Welt, Analog A = A-Eingang", "
 
 // The page on its own, with a window that records what the page asks of it.
 struct PageFixture {
+    Session session;
     QTimer timerRun;
     QStringList statuses, titles, errors;
     int programTabShown = 0;
@@ -58,7 +60,7 @@ struct PageFixture {
         f.pressRecorderButton = [this](ProgramHost::Recorder r) { recorderPresses.append(r); };
         f.showError = [this](const QString& t) { errors.append(t); };
         f.composerWhenShown = composerWhenShown;
-        page = new ProgramPage(f);
+        page = new ProgramPage(session, f);
         page->SetUpComposerLists();
         page->SetInitialProgram();
     }
@@ -131,7 +133,8 @@ class TstProgramPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void init() { InterfaceLink::ResetForTest(); }
+    void init() { m_session = std::make_unique<Session>(); }
+    void cleanup() { m_session.reset(); }
     void startState();
     void composerListsAtStart_data();
     void composerListsAtStart();
@@ -167,6 +170,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<Session> m_session;  // a fresh one per test: the program's start state
 };
 
 void TstProgramPage::startState()
@@ -600,7 +604,7 @@ void TstProgramPage::newProgram()
 
 void TstProgramPage::dropLoadsFirstFile()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     const QString first = writeFile(m_dir, "first.brv", kHeader + "PROGRAMM\r\n Zahl + 1\r\nENDE.\r\n");
     const QString second = writeFile(m_dir, "second.brv", kHeader + "PROGRAMM\r\n Zahl + 2\r\nENDE.\r\n");
     const QString picture = writeFile(m_dir, "picture.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
@@ -629,7 +633,7 @@ void TstProgramPage::dropLoadsFirstFile()
 
 void TstProgramPage::f5StartsOrStopsOncePerPress()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -659,7 +663,7 @@ void TstProgramPage::f5StartsOrStopsOncePerPress()
 
 void TstProgramPage::ctrlNClearsFromTheIoTab()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -673,7 +677,7 @@ void TstProgramPage::ctrlNClearsFromTheIoTab()
 
 void TstProgramPage::menuEntryVisibility()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     QCOMPARE(w.MenuItem2->title(), QString("Programm-&Menü"));
     QStringList entries;
     for (QAction* a : w.MenuItem2->actions())
@@ -716,7 +720,7 @@ void TstProgramPage::commandLine()
     // The name exactly as passed, relative to the working directory.
     const QString old = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
-    TForm1 w({"./cmdline.brv"});
+    TForm1 w(*m_session, {"./cmdline.brv"});
     QDir::setCurrent(old);
     if (accepted) {
         QCOMPARE(w.PageControl1->currentIndex(), 5);
@@ -736,7 +740,7 @@ void TstProgramPage::commandLine()
 // step timer, save, clear and open it again.
 void TstProgramPage::composeRunSaveClearOpen()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     ProgramPage* p = w.programPage;
     w.PageControl1->setCurrentIndex(5);
     p->NewProgram();
@@ -798,7 +802,7 @@ void TstProgramPage::composeRunSaveClearOpen()
 
 void TstProgramPage::schreibePressesRecorderButtons()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     ProgramPage* p = w.programPage;
     // The key state the earlier Ctrl+N left behind is cleared: with Ctrl held, a recorder's button
     // only asks for a folder.
@@ -835,7 +839,7 @@ void TstProgramPage::dialogsIgnoreTheSharedLastFolder()
     QCOMPARE(shared.value("FileDialog/lastVisited").toUrl(), QUrl("file:///proc"));
     const QString work = QDir::currentPath();
     {
-        TForm1 w;
+        TForm1 w(*m_session);
         QVERIFY(w.findChildren<QFileDialog*>().isEmpty());
         QCOMPARE(w.programPage->OpenDialog1()->directory().absolutePath(), work);
         QCOMPARE(w.programPage->SaveDialog1()->directory().absolutePath(), work);
@@ -860,7 +864,8 @@ void TstProgramPage::dialogsIgnoreTheSharedLastFolder()
         w.programPage->MenuSpeichernClick();
         QVERIFY(QFile::exists(m_dir.filePath("eigene/ampel.brv")));
     }
-    TForm1 next;  // as after a new start
+    Session restarted;
+    TForm1 next(restarted);  // as after a new start
     QCOMPARE(next.programPage->OpenDialog1()->directory().absolutePath(), m_dir.filePath("eigene"));
     QCOMPARE(next.startPage->OpenDialogHEX()->directory().absolutePath(), m_dir.filePath("eigene"));
 }
@@ -999,7 +1004,7 @@ void TstProgramPage::runsDialogsAreTheProgramsOwn()
     });
     answer.start();
     {
-        TForm1 w;
+        TForm1 w(*m_session);
         w.ytPage->ensureBuilt();
         RunsAndTrigger* runs = w.ytPage->runsAndTrigger();
         runs->openButton()->click();

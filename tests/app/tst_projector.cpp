@@ -23,6 +23,7 @@
 #include "bitpage.h"
 #include "recorder.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "xypage.h"
 #include "ytpage.h"
 
@@ -101,10 +102,14 @@ class TstProjector : public QObject {
 private slots:
     void init()
     {
-        InterfaceLink::ResetForTest();
+        m_session = std::make_unique<Session>();
         SetTickSource(nullptr);
     }
-    void cleanup() { init(); }
+    void cleanup()
+    {
+        m_session.reset();
+        SetTickSource(nullptr);
+    }
 
     void voltText_data();
     void voltText();
@@ -130,6 +135,9 @@ private slots:
     void pollingFollowsTheViewWhileNothingElseReads();
     void viewGreysWhatRecordingsAndProgramsLeaveUnread();
     void viewReadsBesideASlowCursor();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: the program's start state
 };
 
 void TstProjector::voltText_data()
@@ -244,19 +252,19 @@ void TstProjector::valuesCarryTheirAge()
 {
     SetTickSource(fixedTick);
     g_tick = 1000;
-    ProjectorValues v = CurrentProjectorValues();
+    ProjectorValues v = CurrentProjectorValues(*m_session);
     QCOMPARE(v.ageA, QString("—"));
     QCOMPARE(v.ageInputs, QString("—"));
-    InterfaceLink::ReadAnalog(1);
-    InterfaceLink::ReadInputs();
+    m_session->link().ReadAnalog(1);
+    m_session->link().ReadInputs();
     g_tick = 9500;
-    v = CurrentProjectorValues();
+    v = CurrentProjectorValues(*m_session);
     QCOMPARE(v.ageA, QString("vor 8 s"));
     QCOMPARE(v.ageB, QString("—"));
     QCOMPARE(v.ageInputs, QString("vor 8 s"));
-    InterfaceLink::ReadAnalog(2);
+    m_session->link().ReadAnalog(2);
     g_tick = 10400;
-    v = CurrentProjectorValues();
+    v = CurrentProjectorValues(*m_session);
     QCOMPARE(v.ageB, QString());
     QCOMPARE(v.ageA, QString("vor 9 s"));
 
@@ -264,11 +272,11 @@ void TstProjector::valuesCarryTheirAge()
     auto dev = std::make_shared<ScriptedDevice>();
     dev->respond = [](uint8_t b, const ScriptedLine&) { return b == 211 ? QByteArray(1, char(7)) : QByteArray(); };
     ScriptedOpener opener(dev);
-    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
-    QCOMPARE(InterfaceLink::ReadInputs(), 7);
-    QCOMPARE(InterfaceLink::ReadAnalog(2), -1);
+    QVERIFY(m_session->link().OpenPortWithSettings("ttyX"));
+    QCOMPARE(m_session->link().ReadInputs(), 7);
+    QCOMPARE(m_session->link().ReadAnalog(2), -1);
     g_tick = 12400;
-    v = CurrentProjectorValues();
+    v = CurrentProjectorValues(*m_session);
     QCOMPARE(v.ageB, QString("vor 2 s"));
     QCOMPARE(v.ageInputs, QString("vor 2 s"));
 }
@@ -490,16 +498,16 @@ void TstProjector::changedAreasCoverEveryChange()
 
 void TstProjector::viewShowsSimulatedReads()
 {
-    ProjectorView view;
+    ProjectorView view(*m_session);
     view.resize(800, 450);
     view.open(nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     SetTickSource(fixedTick);
     g_tick = 9000;
-    const int a = InterfaceLink::ReadAnalog(1);
-    const int b = InterfaceLink::ReadAnalog(2);
-    const int f = InterfaceLink::ReadInputs();
-    InterfaceLink::WriteOutputs(0x42);
+    const int a = m_session->link().ReadAnalog(1);
+    const int b = m_session->link().ReadAnalog(2);
+    const int f = m_session->link().ReadInputs();
+    m_session->link().WriteOutputs(0x42);
     QCOMPARE(view.shownValues().a, a);
     QCOMPARE(view.shownValues().b, b);
     QCOMPARE(view.shownValues().inputs, f);
@@ -521,16 +529,16 @@ void TstProjector::viewShowsTheDevicesReadsAndState()
         }
     };
     ScriptedOpener opener(dev);
-    ProjectorView view;
+    ProjectorView view(*m_session);
     view.resize(800, 450);
     view.open(nullptr);
-    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
-    QCOMPARE(InterfaceLink::ReadInputs(), 0x81);
-    ConnectionState::instance().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
-    TheVoltageScale().setLowVoltage(true);
+    QVERIFY(m_session->link().OpenPortWithSettings("ttyX"));
+    QCOMPARE(m_session->link().ReadInputs(), 0x81);
+    m_session->connectionState().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
+    m_session->voltageScale().setLowVoltage(true);
     const QByteArray before = dev->written;
-    InterfaceLink::ReadAnalog(1);
-    InterfaceLink::ReadAnalog(2);
+    m_session->link().ReadAnalog(1);
+    m_session->link().ReadAnalog(2);
     QCOMPARE(view.shownValues().a, 120);
     QCOMPARE(view.shownValues().b, 33);
     QCOMPARE(view.shownValues().inputs, 0x81);
@@ -545,14 +553,14 @@ void TstProjector::viewShowsTheDevicesReadsAndState()
     QTRY_VERIFY(ageChecks.count() >= 2);
     QCOMPARE(dev->written, before + QByteArray::fromHex("3c3a"));
     dev->respond = nullptr;  // the device stops answering
-    QCOMPARE(InterfaceLink::ReadAnalog(1), -1);
+    QCOMPARE(m_session->link().ReadAnalog(1), -1);
     QCOMPARE(view.shownValues().mode, ConnectionState::Mode::Lost);
     QCOMPARE(view.shownValues().a, 120);  // the last reply stays until the next read
 }
 
 void TstProjector::viewFollowsTheVoltageScale()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     w.toggleProjectorView();
     ProjectorView* view = w.projectorView();
@@ -572,7 +580,7 @@ void TstProjector::viewFollowsTheVoltageScale()
 
 void TstProjector::keysOpenAndClose()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -614,7 +622,7 @@ void TstProjector::keysOpenAndClose()
 
 void TstProjector::entryBesideTheStatusLineOpensIt()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QToolButton* entry = w.ButtonProjector;
@@ -628,7 +636,7 @@ void TstProjector::entryBesideTheStatusLineOpensIt()
 
 void TstProjector::pollingFollowsTheViewWhileNothingElseReads()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.PageControl1->setCurrentIndex(0);
@@ -639,15 +647,15 @@ void TstProjector::pollingFollowsTheViewWhileNothingElseReads()
     // The poll reads through the link, and the view shows what it read.
     QSignalSpy ticks(w.Timer2, &QTimer::timeout);
     QVERIFY(ticks.wait());
-    QCOMPARE(w.projectorView()->shownValues().inputs, int(InterfaceLink::LastInputs()));
+    QCOMPARE(w.projectorView()->shownValues().inputs, int(m_session->link().LastInputs()));
 
     // A Y-t recording reads: no poll beside it, the view shows the recorder's reads.
     w.ytPage->ButtonYTClick();
     QVERIFY(w.ytPage->recorder()->recording());
     QVERIFY(!w.Timer2->isActive());
     ticks.clear();
-    const quint64 reads = LatestReads::instance().readCount();
-    QTRY_VERIFY(LatestReads::instance().readCount() >= reads + 4);  // two samples of A and B
+    const quint64 reads = m_session->latestReads().readCount();
+    QTRY_VERIFY(m_session->latestReads().readCount() >= reads + 4);  // two samples of A and B
     QCOMPARE(ticks.count(), 0);
     w.ytPage->ButtonYTClick();
     QVERIFY(!w.ytPage->recorder()->recording());
@@ -686,7 +694,7 @@ void TstProjector::viewGreysWhatRecordingsAndProgramsLeaveUnread()
 {
     SetTickSource(fixedTick);
     g_tick = 1000;
-    TForm1 w;
+    TForm1 w(*m_session);
     w.TimerCOM->stop();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -757,14 +765,14 @@ void TstProjector::viewReadsBesideASlowCursor()
         return QByteArray(1, char(b == 13 ? 3 : 100));  // an Arduino
     };
     ScriptedOpener opener(dev);
-    TForm1 w;
+    TForm1 w(*m_session);
     w.TimerCOM->stop();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.ioPanel->ListBoxCOM->addItem(QStringLiteral("ttyXY"));
     w.ioPanel->ListBoxCOM->setCurrentRow(0);
     w.ioPanel->Button1Click();
-    QCOMPARE(ConnectionState::instance().mode(), ConnectionState::Mode::Hardware);
+    QCOMPARE(m_session->connectionState().mode(), ConnectionState::Mode::Hardware);
     w.PageControl1->setCurrentIndex(3);
     w.toggleProjectorView();
 

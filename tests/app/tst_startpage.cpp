@@ -17,6 +17,7 @@
 #include "iopanel.h"
 #include "lbrovant1.h"
 #include "portfailure.h"
+#include "session.h"
 #include "startpage.h"
 #include "virtualuno.h"
 
@@ -52,8 +53,8 @@ void selectPort(TForm1& w, const QString& port)
 class TstStartPage : public QObject {
     Q_OBJECT
 private slots:
-    void init() { InterfaceLink::ResetForTest(); }
-    void cleanup() { InterfaceLink::ResetForTest(); }
+    void init() { m_session = std::make_unique<Session>(); }
+    void cleanup() { m_session.reset(); }
     void pageAtStart();
     void builtWhenFirstShownEqualsBuiltBefore();
     void scrollerClicks();
@@ -63,11 +64,14 @@ private slots:
     void uploadToAPortThatCannotBeOpened();
     void uploadFromTheStartPage();
     void connectButtonWithABoardThatResetsOnOpen();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: the program's start state
 };
 
 void TstStartPage::pageAtStart()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     StartPage* p = w.startPage;
     w.PageControl1->setCurrentIndex(0);
     w.show();
@@ -97,13 +101,13 @@ void TstStartPage::pageAtStart()
 void TstStartPage::builtWhenFirstShownEqualsBuiltBefore()
 {
     // Built before the window shows, as when the start page is the first one seen...
-    TForm1 early;
+    TForm1 early(*m_session);
     early.startPage->ensureBuilt();
     early.PageControl1->setCurrentIndex(0);
     early.show();
     QVERIFY(QTest::qWaitForWindowExposed(&early));
     // ...and built by its first showing, after the window opened on the I/O tab.
-    TForm1 late;
+    TForm1 late(*m_session);
     late.show();
     QVERIFY(QTest::qWaitForWindowExposed(&late));
     QVERIFY(!late.startPage->Button3);  // not made at start
@@ -126,7 +130,7 @@ void TstStartPage::builtWhenFirstShownEqualsBuiltBefore()
 
 void TstStartPage::scrollerClicks()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     StartPage* p = w.startPage;
     w.PageControl1->setCurrentIndex(0);
     p->PanelScroll->show();  // hidden in normal use; shown here to click the text
@@ -148,7 +152,7 @@ void TstStartPage::scrollerClicks()
 
 void TstStartPage::scrollerWraps()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     StartPage* p = w.startPage;
     p->ensureBuilt();
     QLabel* text = p->LabelScroll;
@@ -171,7 +175,7 @@ void TstStartPage::hex2PasWritesTheSourceNextToTheFile()
     f.write(":0400000001020304F2\r\n:00000001FF\r\n");
     f.close();
 
-    TForm1 w;
+    TForm1 w(*m_session);
     QFileDialog* dialog = w.startPage->OpenDialogHEX();
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     QCOMPARE(dialog->windowTitle(), QString("Binär-Datei hochladen"));
@@ -192,7 +196,7 @@ void TstStartPage::hex2PasWritesTheSourceNextToTheFile()
 
 void TstStartPage::uploadCancelled()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     selectPort(w, "/dev/brovant-no-such-port");
     w.PageControl1->setCurrentIndex(0);
     const QString status = w.StatusText();
@@ -206,11 +210,11 @@ void TstStartPage::uploadCancelled()
 
 void TstStartPage::uploadToAPortThatCannotBeOpened()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     const QString port = "/dev/brovant-no-such-port";
     selectPort(w, port);
     w.PageControl1->setCurrentIndex(0);
-    ConnectionState::instance().connectFinished("Arduino", "/dev/brovant-device");  // said connected before
+    m_session->connectionState().connectFinished("Arduino", "/dev/brovant-device");  // said connected before
     BoxAnswerer ok(QMessageBox::Ok);
     w.startPage->Button3->click();
     // The question, then why the port could not be opened.
@@ -220,7 +224,7 @@ void TstStartPage::uploadToAPortThatCannotBeOpened()
     QCOMPARE(w.StatusText(), QString("Schnittstellen-Fehler!"));
     QCOMPARE(w.startPage->dmemo->toPlainText(), QString());  // cleared, nothing logged
     // Opening the port for the upload ended any connection: the values are simulated now.
-    QCOMPARE(ConnectionState::instance().mode(), ConnectionState::Mode::Simulation);
+    QCOMPARE(m_session->connectionState().mode(), ConnectionState::Mode::Simulation);
     QCOMPARE(w.PageControl1->currentIndex(), 0);
 }
 
@@ -229,7 +233,7 @@ void TstStartPage::uploadFromTheStartPage()
     // An Uno with nothing but its bootloader, reset whenever the port is opened.
     VirtualUnoProcess uno({QStringLiteral("--bootloader"), QStringLiteral("--reset-on-open")});
     QVERIFY2(uno.isRunning(), qPrintable(uno.error()));
-    TForm1 w;
+    TForm1 w(*m_session);
     selectPort(w, uno.port());
     w.PageControl1->setCurrentIndex(0);
     w.show();
@@ -248,7 +252,7 @@ void TstStartPage::uploadFromTheStartPage()
                           "Übertragung beendet. Arduino als Interface bereit."}));
     // Connected and identified, on the I/O tab.
     QCOMPARE(w.StatusText(), " Hardware an " + uno.port() + " verhält sich wie ein Arduino mit Talvex-Script");
-    QVERIFY(InterfaceLink::IsConnected());
+    QVERIFY(m_session->link().IsConnected());
     QVERIFY(w.ioPanel->CheckBoxNeedle->isChecked());
     QCOMPARE(w.PageControl1->currentIndex(), 1);
 }
@@ -258,13 +262,13 @@ void TstStartPage::connectButtonWithABoardThatResetsOnOpen()
     VirtualUnoProcess uno({QStringLiteral("--firmware"), QStringLiteral(BROVANT_FIRMWARE_HEX),
                            QStringLiteral("--bootloader"), QStringLiteral("--reset-on-open")});
     QVERIFY2(uno.isRunning(), qPrintable(uno.error()));
-    TForm1 w;
+    TForm1 w(*m_session);
     selectPort(w, uno.port());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.ioPanel->Button1, Qt::LeftButton);
     QCOMPARE(w.StatusText(), " Hardware an " + uno.port() + " verhält sich wie ein Arduino mit Talvex-Script");
-    QVERIFY(InterfaceLink::IsConnected());
+    QVERIFY(m_session->link().IsConnected());
     QVERIFY(w.ioPanel->CheckBoxNeedle->isChecked());
 }
 

@@ -16,6 +16,7 @@
 #include "interfacelink.h"
 #include "latestreads.h"
 #include "recordertables.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
@@ -107,11 +108,12 @@ private:
 
     // The recorders read a counter instead of the device (input A counts up, B stays at 1 V), so
     // that the live values are the link's latest reads alone.
+    Session m_session;  // one for the whole page: nothing has been read at its start
     NullChart m_chart;
     QTimer m_t1, m_t2, m_t3;
-    YtRecorder m_yt{&m_chart, &m_t1};
-    XyRecorder m_xy{&m_chart, &m_t2};
-    BitRecorder m_bit{&m_chart, &m_t3};
+    YtRecorder m_yt{m_session.link(), &m_chart, &m_t1};
+    XyRecorder m_xy{m_session.link(), &m_chart, &m_t2};
+    BitRecorder m_bit{m_session.link(), &m_chart, &m_t3};
     int m_reads = 0;
     std::unique_ptr<ClassViewSource> m_source;
     std::unique_ptr<ClassView> m_view;
@@ -124,10 +126,7 @@ void TstClassViewPage::initTestCase()
 {
     if (!QFile::exists(kChromium))
         QSKIP("Chromium is not installed (/usr/bin/chromium); scripts/install-deps.sh installs it");
-    InterfaceLink::ResetForTest();
-    LatestReads::instance().resetForTest();
-    ConnectionState::instance().resetForTest();
-    RecorderLink link = RecorderLink::Default();
+    RecorderLink link = RecorderLink::Of(m_session.link());
     link.readAnalog = [this](int32_t channel) { return channel == 1 ? (10 + m_reads++) % 256 : 51; };
     link.readInputs = [this] { return m_reads++ % 256; };
     link.writeOutputs = [](uint8_t) {};
@@ -136,7 +135,7 @@ void TstClassViewPage::initTestCase()
     m_yt.Setup();
     m_xy.Setup();
     m_bit.Setup();
-    m_source = std::make_unique<ClassViewSource>(&m_yt, &m_xy, &m_bit);
+    m_source = std::make_unique<ClassViewSource>(m_session, &m_yt, &m_xy, &m_bit);
     m_view = std::make_unique<ClassView>(m_source.get());
     m_view->setListen(QHostAddress(QHostAddress::LocalHost), 0, 0);
     QVERIFY(m_view->switchOn());
@@ -171,7 +170,7 @@ void TstClassViewPage::initTestCase()
 void TstClassViewPage::cleanup()
 {
     SetTickSource(nullptr);
-    ConnectionState::instance().resetForTest();
+    m_session.connectionState().disconnectedByUser();  // back to simulation for the next row
 }
 
 void TstClassViewPage::cleanupTestCase()
@@ -183,7 +182,6 @@ void TstClassViewPage::cleanupTestCase()
             m_browser.kill();
         m_browser.waitForFinished(2000);
     }
-    InterfaceLink::ResetForTest();
 }
 
 void TstClassViewPage::pageGreysOldValuesAsTheProjector_data()
@@ -195,13 +193,14 @@ void TstClassViewPage::pageGreysOldValuesAsTheProjector_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("word");
+    // First, while nothing of the page's session has been read yet.
+    QTest::newRow("never read") << -1 << "hardware" << "—" << "Hardware";
     QTest::newRow("just read, simulated") << 40 << "simulation" << "" << "SIMULIERT";
     QTest::newRow("a second old is still live") << 1000 << "hardware" << "" << "Hardware";
     QTest::newRow("1,5 s: greyed") << 1500 << "hardware" << "vor 1 s" << "Hardware";
     QTest::newRow("5 s after a recording") << 5000 << "hardware" << "vor 5 s" << "Hardware";
     QTest::newRow("8 min, simulated") << 480000 << "simulation" << "vor 8 min" << "SIMULIERT";
     QTest::newRow("8 min after the loss") << 480000 << "verloren" << "vor 8 min" << "Verbindung verloren";
-    QTest::newRow("never read") << -1 << "hardware" << "—" << "Hardware";
 }
 
 // The page greys a value that is no longer live and gives its age, exactly as the projector view
@@ -212,19 +211,18 @@ void TstClassViewPage::pageGreysOldValuesAsTheProjector()
     QFETCH(QString, mode);
     QFETCH(QString, label);
     QFETCH(QString, word);
-    LatestReads::instance().resetForTest();
     SetTickSource(fixedTick);
     g_tick = 50000;
     if (ageMs >= 0) {
-        LatestReads::instance().recordAnalog(1, 229);
-        LatestReads::instance().recordInputs(165);
+        m_session.latestReads().recordAnalog(1, 229);
+        m_session.latestReads().recordInputs(165);
     }
     g_tick += uint32_t(std::max(ageMs, 0));
-    LatestReads::instance().recordAnalog(2, 25);
+    m_session.latestReads().recordAnalog(2, 25);
     if (mode != "simulation")
-        ConnectionState::instance().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
+        m_session.connectionState().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
     if (mode == "verloren")
-        ConnectionState::instance().deviceLost();
+        m_session.connectionState().deviceLost();
 
     // B, read now, shows first; then everything of this row is on the page.
     QTRY_VERIFY_WITH_TIMEOUT(text("b") == "0,49 V" && text("zustand") == word && text("a-alter") == label, 10000);
@@ -306,13 +304,12 @@ void TstClassViewPage::chartHasAKeyAndTheProgramsTriggerWords()
 
 void TstClassViewPage::pageShowsLiveValuesAndTheEnd()
 {
-    LatestReads::instance().resetForTest();
     // The simulated inputs read as the I/O tab's polling reads them.
     QTimer polling;
-    QObject::connect(&polling, &QTimer::timeout, [] {
-        InterfaceLink::ReadAnalog(1);
-        InterfaceLink::ReadAnalog(2);
-        InterfaceLink::ReadInputs();
+    QObject::connect(&polling, &QTimer::timeout, [this] {
+        m_session.link().ReadAnalog(1);
+        m_session.link().ReadAnalog(2);
+        m_session.link().ReadInputs();
     });
     polling.start(50);
     DevTools& page = m_page;
@@ -344,7 +341,7 @@ void TstClassViewPage::pageShowsLiveValuesAndTheEnd()
     // page greys A with its age, as the projector does, and keeps the last value.
     polling.stop();
     QTRY_VERIFY_WITH_TIMEOUT(text("a-alter").startsWith("vor "), 5000);
-    QCOMPARE(page.evaluate(readA).toString(), VoltText(LatestReads::instance().analogA() / VoltsDivisor()) + " V");
+    QCOMPARE(page.evaluate(readA).toString(), VoltText(m_session.latestReads().analogA() / m_session.voltageScale().divisor()) + " V");
 
     // Switched off: the page says so within 2 s.
     QCOMPARE(page.evaluate("document.getElementById('ende').hidden").toBool(), true);

@@ -13,6 +13,7 @@
 #include "keptruns.h"
 #include "latestreads.h"
 #include "recordertables.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
@@ -21,17 +22,19 @@
 // The class view's server on 127.0.0.1 and a free port: what it refuses, and what a page's
 // polls get.
 namespace {
-// The three recorders on charts that draw nothing, reading a counter instead of a device.
+// The three recorders on charts that draw nothing, reading a counter instead of a device, in a
+// session of their own whose live values the tests set.
 struct Recorders {
+    Session session;
     NullChart chart;
     QTimer ytTimer, xyTimer, ddTimer;
-    YtRecorder yt{&chart, &ytTimer};
-    XyRecorder xy{&chart, &xyTimer};
-    BitRecorder bit{&chart, &ddTimer};
+    YtRecorder yt{session.link(), &chart, &ytTimer};
+    XyRecorder xy{session.link(), &chart, &xyTimer};
+    BitRecorder bit{session.link(), &chart, &ddTimer};
     int reads = 0;
     Recorders()
     {
-        RecorderLink link = RecorderLink::Default();
+        RecorderLink link = RecorderLink::Of(session.link());
         link.readAnalog = [this](int32_t channel) { return channel == 1 ? (10 + reads++) % 256 : 51; };
         link.readInputs = [this] { return reads++ % 256; };
         link.writeOutputs = [](uint8_t) {};
@@ -107,10 +110,8 @@ private:
 
 void TstClassViewServer::init()
 {
-    InterfaceLink::ResetForTest();
-    LatestReads::instance().resetForTest();
     m_rec = std::make_unique<Recorders>();
-    m_source = std::make_unique<ClassViewSource>(&m_rec->yt, &m_rec->xy, &m_rec->bit);
+    m_source = std::make_unique<ClassViewSource>(m_rec->session, &m_rec->yt, &m_rec->xy, &m_rec->bit);
     startServer();
 }
 
@@ -126,11 +127,9 @@ void TstClassViewServer::startServer(const ClassViewLimits& limits)
 void TstClassViewServer::cleanup()
 {
     SetTickSource(nullptr);
-    ConnectionState::instance().resetForTest();
     m_server.reset();
     m_source.reset();
     m_rec.reset();
-    InterfaceLink::ResetForTest();
 }
 
 void TstClassViewServer::refusals_data()
@@ -591,7 +590,7 @@ void TstClassViewServer::pollGetsOnlyNewSamples()
     // Sample i: time in s, channel A's volts (red curve), B's volts (the highlight).
     const YtRecorder::YTSample& s3 = yt.samples()[3];
     QCOMPARE(values[3].toArray()[0].toDouble(), s3.Time / 1000.0);
-    QCOMPARE(values[3].toArray()[1].toDouble(), std::round(s3.A / VoltsDivisor() * 1e4) / 1e4);
+    QCOMPARE(values[3].toArray()[1].toDouble(), std::round(s3.A / m_rec->session.voltageScale().divisor() * 1e4) / 1e4);
     QCOMPARE(values[3].toArray()[2].toDouble(), 1.0);  // 51 counts
 
     // Nothing new: nothing sent.
@@ -613,9 +612,9 @@ void TstClassViewServer::pollGetsOnlyNewSamples()
     QCOMPARE(rec.value("ab").toInt(), 0);
     QCOMPARE(rec.value("werte").toArray().size(), 8);
     // The voltage switch after the start changes nothing of the recording: same series, same volts.
-    SetVoltsDivisor(kVoltsDivisor3V3);
+    m_rec->session.voltageScale().setDivisor(kVoltsDivisor3V3);
     rec = json(HttpGet(m_port, "/werte?k=" + m_key)).value("aufnahme").toObject();
-    SetVoltsDivisor(kVoltsDivisor5V);
+    m_rec->session.voltageScale().setDivisor(kVoltsDivisor5V);
     QCOMPARE(rec.value("serie").toString(), series);
     QCOMPARE(rec.value("werte").toArray()[3].toArray()[2].toDouble(), 1.0);
 }
@@ -689,25 +688,24 @@ void TstClassViewServer::liveValuesAsTheWindowShowsThem()
     QVERIFY(d.value("a").isNull());  // nothing read yet
     QVERIFY(d.value("aufnahme").isNull());
     QCOMPARE(d.value("zustand").toString(), QString("SIMULIERT"));
-    LatestReads::instance().recordAnalog(1, 120);
-    LatestReads::instance().recordAnalog(2, 255);
-    LatestReads::instance().recordInputs(0xA5);
-    InterfaceLink::WriteOutputs(0x3C);
+    m_rec->session.latestReads().recordAnalog(1, 120);
+    m_rec->session.latestReads().recordAnalog(2, 255);
+    m_rec->session.latestReads().recordInputs(0xA5);
+    m_rec->session.link().WriteOutputs(0x3C);
     d = json(HttpGet(m_port, "/werte?k=" + m_key));
     QCOMPARE(d.value("a").toString(), QString("2,35"));
     QCOMPARE(d.value("b").toString(), QString("5,00"));
     QCOMPARE(d.value("ein").toInt(), 0xA5);
     QCOMPARE(d.value("aus").toInt(), 0x3C);
     // The 3.3-V scale's divisor, and the state word as the indicator has it.
-    SetVoltsDivisor(kVoltsDivisor3V3);
+    m_rec->session.voltageScale().setDivisor(kVoltsDivisor3V3);
     d = json(HttpGet(m_port, "/werte?k=" + m_key));
-    SetVoltsDivisor(kVoltsDivisor5V);
+    m_rec->session.voltageScale().setDivisor(kVoltsDivisor5V);
     QCOMPARE(d.value("a").toString(), QString("1,55"));
     QCOMPARE(d.value("skala").toString(), QString("3,3 V"));
-    ConnectionState::instance().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
-    ConnectionState::instance().deviceLost();
+    m_rec->session.connectionState().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
+    m_rec->session.connectionState().deviceLost();
     QCOMPARE(json(HttpGet(m_port, "/werte?k=" + m_key)).value("zustand").toString(), QString("Verbindung verloren"));
-    ConnectionState::instance().resetForTest();
 }
 
 void TstClassViewServer::liveValuesCarryTheirAge_data()
@@ -740,16 +738,16 @@ void TstClassViewServer::liveValuesCarryTheirAge()
     SetTickSource(fixedTick);
     g_tick = 50000;
     if (ageMs >= 0) {
-        LatestReads::instance().recordAnalog(1, 229);
-        LatestReads::instance().recordInputs(165);
+        m_rec->session.latestReads().recordAnalog(1, 229);
+        m_rec->session.latestReads().recordInputs(165);
     }
     // B is read now: live beside the old ones.
     g_tick += uint32_t(std::max(ageMs, 0));
-    LatestReads::instance().recordAnalog(2, 25);
+    m_rec->session.latestReads().recordAnalog(2, 25);
     if (mode != "simulation")
-        ConnectionState::instance().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
+        m_rec->session.connectionState().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
     if (mode == "verloren")
-        ConnectionState::instance().deviceLost();
+        m_rec->session.connectionState().deviceLost();
     const QJsonObject d = json(HttpGet(m_port, "/werte?k=" + m_key));
     const QJsonObject ages = d.value("alter").toObject(), ms = d.value("alterMs").toObject();
     QCOMPARE(ages.value("a").toString(), label);

@@ -9,6 +9,7 @@
 
 #include "interfacelink.h"
 #include "scriptedbootloader.h"
+#include "session.h"
 #include "upload.h"
 
 Q_DECLARE_METATYPE(ScriptedBootloader::Script)
@@ -71,7 +72,6 @@ QList<QByteArray> expectedPages(const QStringList& lines)
 class TestFirmwareUpload : public QObject {
     Q_OBJECT
 private slots:
-    void init() { InterfaceLink::ResetForTest(); }
     void paths_data();
     void paths();
     void builtInImagePages();
@@ -189,27 +189,28 @@ void TestFirmwareUpload::paths()
     QVERIFY(pty.isValid());
     ScriptedBootloader board(pty, script);
 
+    Session session;
     QStringList got;
     UploadHooks hooks;
     hooks.status = [&got](const QString& t) { got << "status:" + t; };
     hooks.log = [&got](const QString& t) { got << "log:" + t; };
     hooks.ctrlHeld = [&ctrl] { return ctrl.isEmpty() ? false : ctrl.takeFirst(); };
-    hooks.showPort = [&got](const QString& p) {
+    hooks.showPort = [&got, &session](const QString& p) {
         got << "showPort:" + p;
-        QVERIFY(!InterfaceLink::IsPortOpen());  // shown before the port is opened
+        QVERIFY(!session.link().IsPortOpen());  // shown before the port is opened
     };
     hooks.connect = [&got] {
         got << "connect";
         return false;
     };
-    const UploadResult result = UploadFirmware(pty.slaveName(), image, hooks);
+    const UploadResult result = UploadFirmware(session.link(), pty.slaveName(), image, hooks);
     board.stop();
 
     QCOMPARE(got, events.replaceInStrings("%1", pty.slaveName()));
     QCOMPARE(int(result.end), end);
     QCOMPARE(result.pagesWritten, pagesWritten);
     QCOMPARE(result.pageCount, int(pages.size()));
-    QVERIFY(!InterfaceLink::IsPortOpen());
+    QVERIFY(!session.link().IsPortOpen());
     QVERIFY(ctrl.isEmpty() || end != int(UploadEnd::Finished));  // both Ctrl samples were taken
 
     // The board received the pages in order, at word addresses 64 apart, each in full.

@@ -9,6 +9,7 @@
 #include "emulatorprocess.h"
 #include "interfacelink.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "settings.h"
 
 // Connecting to a device and naming it: through the device emulator on a pseudo-terminal, through
@@ -84,10 +85,14 @@ class TstConnect : public QObject {
 private slots:
     void init()
     {
-        InterfaceLink::ResetForTest();
+        m_session = std::make_unique<Session>();
         HardwareSettings() = HardwareSettingsData();
     }
-    void cleanup() { init(); }
+    void cleanup()
+    {
+        m_session.reset();
+        HardwareSettings() = HardwareSettingsData();
+    }
 
     void connectPaths_data();
     void connectPaths();
@@ -101,6 +106,9 @@ private slots:
     void probe();
     void connectedTickTiming_data();
     void connectedTickTiming();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: no port, simulation
 };
 
 void TstConnect::connectPaths_data()
@@ -171,12 +179,12 @@ void TstConnect::connectPaths()
 
     QElapsedTimer clock;
     clock.start();
-    const ConnectResult result = ConnectAndIdentify(port, false);
+    const ConnectResult result = ConnectAndIdentify(m_session->link(), port, false);
     const qint64 took = clock.elapsed();
     QCOMPARE(result.status, QString(status).replace("%1", port));
     QCOMPARE(result.connected, connected);
-    QCOMPARE(InterfaceLink::IsConnected(), linkStaysUp);
-    QCOMPARE(InterfaceLink::IsPortOpen(), linkStaysUp);
+    QCOMPARE(m_session->link().IsConnected(), linkStaysUp);
+    QCOMPARE(m_session->link().IsPortOpen(), linkStaysUp);
     // Each unanswered exchange costs about 505 ms; answered ones take milliseconds.
     // Without any answer, the first attempt also asks again for a board that is still starting.
     const int asks = connected || device.isEmpty() ? 0 : kBoardStartAsks;
@@ -185,13 +193,13 @@ void TstConnect::connectPaths()
              qPrintable(QString("%1 ms for %2 timeouts and %3 asks").arg(took).arg(timeouts).arg(asks)));
 
     // What the connect button does next: the slider value, then the toggles' byte when connected.
-    InterfaceLink::WriteAnalogOut(kSlider);
+    m_session->link().WriteAnalogOut(kSlider);
     if (result.connected)
-        InterfaceLink::WriteOutputs(kToggles);
+        m_session->link().WriteOutputs(kToggles);
     if (!poll.isEmpty()) {
-        QCOMPARE(InterfaceLink::ReadAnalog(1), poll[0]);
-        QCOMPARE(InterfaceLink::ReadAnalog(2), poll[1]);
-        QCOMPARE(InterfaceLink::ReadInputs(), poll[2]);
+        QCOMPARE(m_session->link().ReadAnalog(1), poll[0]);
+        QCOMPARE(m_session->link().ReadAnalog(2), poll[1]);
+        QCOMPARE(m_session->link().ReadInputs(), poll[2]);
     }
     if (!emu)
         return;
@@ -207,31 +215,31 @@ void TstConnect::analogCommandBytesOutliveTheConnection()
     {
         EmulatorProcess kerbo({"--variant", "kerbo"});
         QVERIFY2(kerbo.isRunning(), qPrintable(kerbo.error()));
-        QVERIFY(ConnectAndIdentify(kerbo.port(), false).connected);
+        QVERIFY(ConnectAndIdentify(m_session->link(), kerbo.port(), false).connected);
         QCOMPARE(int(HardwareSettings().adc1), 48);
         QCOMPARE(int(HardwareSettings().adc2), 49);
-        InterfaceLink::ClosePort();
+        m_session->link().ClosePort();
     }
     // ... and they stay in force when an Arduino is connected later; its firmware answers them too.
     {
         EmulatorProcess arduino({"--variant", "arduino", "--a", "33", "--b", "44"});
         QVERIFY2(arduino.isRunning(), qPrintable(arduino.error()));
-        const ConnectResult r = ConnectAndIdentify(arduino.port(), false);
+        const ConnectResult r = ConnectAndIdentify(m_session->link(), arduino.port(), false);
         QCOMPARE(r.status, hardwareAt(arduino.port(), " verhält sich wie ein Arduino mit Talvex-Script"));
         QCOMPARE(int(HardwareSettings().adc1), 48);
         QCOMPARE(int(HardwareSettings().adc2), 49);
-        QCOMPARE(InterfaceLink::ReadAnalog(1), 33);
-        QCOMPARE(InterfaceLink::ReadAnalog(2), 44);
+        QCOMPARE(m_session->link().ReadAnalog(1), 33);
+        QCOMPARE(m_session->link().ReadAnalog(2), 44);
         QCOMPARE(arduino.waitForReceived(5), bytes({211, 211, 13, 48, 49}));
         // The inputs can change while connected.
         QVERIFY(arduino.control("A 201"));
-        QCOMPARE(InterfaceLink::ReadAnalog(1), 201);
-        InterfaceLink::ClosePort();
+        QCOMPARE(m_session->link().ReadAnalog(1), 201);
+        m_session->link().ClosePort();
     }
     // A Talvex interface sets them back to 60 and 58.
     EmulatorProcess talvex({"--variant", "talvex", "--type", "209"});
     QVERIFY2(talvex.isRunning(), qPrintable(talvex.error()));
-    QCOMPARE(ConnectAndIdentify(talvex.port(), false).status, hardwareAt(talvex.port(), " verhält sich wie ein Talvex"));
+    QCOMPARE(ConnectAndIdentify(m_session->link(), talvex.port(), false).status, hardwareAt(talvex.port(), " verhält sich wie ein Talvex"));
     QCOMPARE(int(HardwareSettings().adc1), 60);
     QCOMPARE(int(HardwareSettings().adc2), 58);
 }
@@ -249,17 +257,17 @@ void TstConnect::picoAnswersOnlyWithDtrOn()
         return respond(b, line);
     };
 
-    const ConnectResult r = ConnectAndIdentify("COM7", false);
+    const ConnectResult r = ConnectAndIdentify(m_session->link(), "COM7", false);
     QCOMPARE(r.status, QStringLiteral(" Hardware an COM7 verhält sich wie ein Pi Pico RP2040 als Talvex!"));
     QVERIFY(r.connected);
-    QVERIFY(InterfaceLink::IsConnected());
+    QVERIFY(m_session->link().IsConnected());
     QVERIFY(dev->line.dtr);  // DTR stays on
     QCOMPARE(dev->opens, 2);
     // The first attempt also asks again in case a board is starting; the second opens anew.
     QCOMPARE(baudPerInputRead, QList<int>(1 + kBoardStartAsks, 38400) << 9600);
     QCOMPARE(dev->line.stopBits, 1);
     QCOMPARE(dev->written, QByteArray(2 + kBoardStartAsks, char(211)));  // no identification in this case
-    QCOMPARE(InterfaceLink::ReadInputs(), 0x5A);
+    QCOMPARE(m_session->link().ReadInputs(), 0x5A);
 }
 
 void TstConnect::boardThatResetsOnOpen_data()
@@ -307,7 +315,7 @@ void TstConnect::boardThatResetsOnOpen()
     };
     ScriptedOpener opener(dev);
 
-    const ConnectResult r = ConnectAndIdentify("COM3", ctrl, [](const QString&) {});
+    const ConnectResult r = ConnectAndIdentify(m_session->link(), "COM3", ctrl, [](const QString&) {});
     QCOMPARE(r.status, status);
     QCOMPARE(dev->opens, opens);
     QCOMPARE(dev->written, sent);
@@ -353,10 +361,11 @@ void TstConnect::ctrlPath()
     ScriptedOpener opener(dev);
 
     QStringList messages;
-    const ConnectResult r = ConnectAndIdentify("COM12", ctrl, [&messages](const QString& text) {
+    InterfaceLink& link = m_session->link();
+    const ConnectResult r = ConnectAndIdentify(link, "COM12", ctrl, [&messages, &link](const QString& text) {
         messages << text;
         // The message box comes before the port is touched.
-        QVERIFY(!InterfaceLink::IsPortOpen());
+        QVERIFY(!link.IsPortOpen());
     });
     QCOMPARE(r.status, status);
     QVERIFY(r.connected);
@@ -454,18 +463,18 @@ void TstConnect::connectedTickTiming()
     QFETCH(QStringList, device);
     EmulatorProcess emu(device + QStringList{"--a", "17", "--b", "230", "--inputs", "129"});
     QVERIFY2(emu.isRunning(), qPrintable(emu.error()));
-    QVERIFY(ConnectAndIdentify(emu.port(), false).connected);
+    QVERIFY(ConnectAndIdentify(m_session->link(), emu.port(), false).connected);
 
     constexpr int kTicks = 30;
     QList<qint64> a, b, in, total;
     QElapsedTimer clock;
     for (int i = 0; i < kTicks; ++i) {
         clock.start();
-        const int ra = InterfaceLink::ReadAnalog(1);
+        const int ra = m_session->link().ReadAnalog(1);
         const qint64 t1 = clock.nsecsElapsed();
-        const int rb = InterfaceLink::ReadAnalog(2);
+        const int rb = m_session->link().ReadAnalog(2);
         const qint64 t2 = clock.nsecsElapsed();
-        const int ri = InterfaceLink::ReadInputs();
+        const int ri = m_session->link().ReadInputs();
         const qint64 t3 = clock.nsecsElapsed();
         QCOMPARE(ra, 17);
         QCOMPARE(rb, 230);

@@ -6,6 +6,7 @@
 #include "voltsdivisor.h"
 #include "interfacelink.h"
 #include "scriptedport.h"
+#include "session.h"
 
 // The connection state as the link and the connect sequence drive it: a scripted device that
 // answers until the test makes it silent.
@@ -15,10 +16,11 @@ using Mode = ConnectionState::Mode;
 const QString kPort = QStringLiteral("/dev/ttyTEST0");
 
 struct Bench {
+    Session& session;
     std::shared_ptr<ScriptedDevice> dev = std::make_shared<ScriptedDevice>();
     std::shared_ptr<bool> silent = std::make_shared<bool>(false);
 
-    Bench()
+    explicit Bench(Session& s) : session(s)
     {
         auto valueFollows = std::make_shared<bool>(false);
         auto silentFlag = silent;
@@ -40,31 +42,31 @@ struct Bench {
     // One event of the table.
     void run(const QString& event)
     {
-        ConnectionState& s = ConnectionState::instance();
+        ConnectionState& s = session.connectionState();
         if (event == QLatin1String("connect")) {
             ScriptedOpener opener(dev);
-            ConnectAndIdentify(kPort, false);
+            ConnectAndIdentify(session.link(), kPort, false);
         } else if (event == QLatin1String("silent")) {
             *silent = true;
         } else if (event == QLatin1String("answers")) {
             *silent = false;
         } else if (event == QLatin1String("readA")) {
-            InterfaceLink::ReadAnalog(1);
+            session.link().ReadAnalog(1);
         } else if (event == QLatin1String("readB")) {
-            InterfaceLink::ReadAnalog(2);
+            session.link().ReadAnalog(2);
         } else if (event == QLatin1String("readInputs")) {
-            InterfaceLink::ReadInputs();
+            session.link().ReadInputs();
         } else if (event == QLatin1String("writeOutputs")) {
-            InterfaceLink::WriteOutputs(0x0F);
+            session.link().WriteOutputs(0x0F);
         } else if (event == QLatin1String("acknowledge")) {
             s.acknowledge();
         } else if (event == QLatin1String("disconnect")) {
-            InterfaceLink::ClosePort();
+            session.link().ClosePort();
             s.disconnectedByUser();
         } else if (event == QLatin1String("portListed")) {
-            InterfaceLink::PortsScanned({QStringLiteral("/dev/ttyS0"), kPort});
+            session.link().PortsScanned({QStringLiteral("/dev/ttyS0"), kPort});
         } else if (event == QLatin1String("portGone")) {
-            InterfaceLink::PortsScanned({QStringLiteral("/dev/ttyS0")});
+            session.link().PortsScanned({QStringLiteral("/dev/ttyS0")});
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
         }
@@ -77,15 +79,22 @@ class TstConnectionState : public QObject {
 private slots:
     void init()
     {
-        InterfaceLink::ResetForTest();
+        m_session = std::make_unique<Session>();
         HardwareSettings() = HardwareSettingsData();
     }
-    void cleanup() { init(); }
+    void cleanup()
+    {
+        m_session.reset();
+        HardwareSettings() = HardwareSettingsData();
+    }
 
     void modeTexts();
     void events_data();
     void events();
     void lowVoltageIsItsOwnChange();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: simulation, 5-V scale, no ports
 };
 
 void TstConnectionState::modeTexts()
@@ -164,11 +173,11 @@ void TstConnectionState::events()
     QFETCH(bool, portBack);
     QFETCH(bool, portWasGone);
 
-    ConnectionState& s = ConnectionState::instance();
+    ConnectionState& s = m_session->connectionState();
     QStringList modes;
     const QMetaObject::Connection c =
         connect(&s, &ConnectionState::changed, this, [&] { modes << ConnectionState::modeText(s.mode()); });
-    Bench bench;
+    Bench bench(*m_session);
     for (const QString& e : events.split(' ', Qt::SkipEmptyParts))
         bench.run(e);
     disconnect(c);
@@ -180,27 +189,30 @@ void TstConnectionState::events()
     if (portBack)
         QCOMPARE(s.portWasGone(), portWasGone);
     QCOMPARE(s.deviceName(), s.mode() == Mode::Hardware ? QStringLiteral("Arduino mit Talvex-Script") : QString());
-    QCOMPARE(InterfaceLink::IsConnected(), s.mode() == Mode::Hardware);
+    QCOMPARE(m_session->link().IsConnected(), s.mode() == Mode::Hardware);
 }
 
 void TstConnectionState::lowVoltageIsItsOwnChange()
 {
     // The scale is the voltage scale's; the connection state passes its changes on once each.
-    ConnectionState& s = ConnectionState::instance();
+    ConnectionState& s = m_session->connectionState();
     QSignalSpy spy(&s, &ConnectionState::changed);
-    TheVoltageScale().setLowVoltage(true);
-    TheVoltageScale().setLowVoltage(true);
+    m_session->voltageScale().setLowVoltage(true);
+    m_session->voltageScale().setLowVoltage(true);
     QCOMPARE(spy.count(), 1);
     QVERIFY(s.lowVoltage());
-    QCOMPARE(VoltsDivisor(), kVoltsDivisor3V3);
+    QCOMPARE(m_session->voltageScale().divisor(), kVoltsDivisor3V3);
     QCOMPARE(s.mode(), Mode::Simulation);
-    SetVoltsDivisor(kVoltsDivisor5V);
+    m_session->voltageScale().setDivisor(kVoltsDivisor5V);
     QCOMPARE(spy.count(), 2);
     QVERIFY(!s.lowVoltage());
-    TheVoltageScale().setLowVoltage(true);
-    s.resetForTest();  // back to the 5-V scale, with a single change
-    QCOMPARE(spy.count(), 4);
-    QVERIFY(!s.lowVoltage());
+    // Each session has a scale of its own, and a new one starts on the 5-V scale.
+    m_session->voltageScale().setLowVoltage(true);
+    Session other;
+    QVERIFY(!other.connectionState().lowVoltage());
+    QCOMPARE(other.voltageScale().divisor(), kVoltsDivisor5V);
+    QCOMPARE(spy.count(), 3);
+    QVERIFY(s.lowVoltage());
 }
 
 QTEST_GUILESS_MAIN(TstConnectionState)

@@ -3,6 +3,7 @@
 #include "interfacelink.h"
 #include "latestreads.h"
 #include "scriptedport.h"
+#include "session.h"
 
 namespace {
 uint32_t g_fakeTick = 0;
@@ -33,11 +34,16 @@ class TstLink : public QObject {
 private slots:
     void init()
     {
-        InterfaceLink::ResetForTest();
+        m_session = std::make_unique<Session>();
         HardwareSettings() = HardwareSettingsData();
         SetTickSource(nullptr);
     }
-    void cleanup() { init(); }
+    void cleanup()
+    {
+        m_session.reset();
+        HardwareSettings() = HardwareSettingsData();
+        SetTickSource(nullptr);
+    }
 
     void simulationMirrorsAfterTwentySeconds_data();
     void simulationMirrorsAfterTwentySeconds();
@@ -55,6 +61,9 @@ private slots:
     void latestReadsFollowSimulatedReads();
     void latestReadsFollowTheDeviceAndKeepTheLastReply();
     void latestReadsSignalOnlyChanges();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: the link's start state
 };
 
 void TstLink::simulationMirrorsAfterTwentySeconds_data()
@@ -99,13 +108,13 @@ void TstLink::simulationUsesSinglePrecisionSeconds()
 void TstLink::readInputsInSimulationMirrorsInputA()
 {
     SetTickSource(fakeTick);
-    InterfaceLink::SetSimulationFactor(10.0);
+    m_session->link().SetSimulationFactor(10.0);
     for (uint32_t t : {0u, 777u, 1500u, 3999u}) {
         g_fakeTick = t;
-        const int a = InterfaceLink::ReadAnalog(1);
+        const int a = m_session->link().ReadAnalog(1);
         QCOMPARE(a, InterfaceLink::SimulatedAnalog(1, t, 10.0));
-        QCOMPARE(InterfaceLink::ReadInputs(), a);
-        QCOMPARE(int(InterfaceLink::LastInputs()), a);
+        QCOMPARE(m_session->link().ReadInputs(), a);
+        QCOMPARE(int(m_session->link().LastInputs()), a);
     }
 }
 
@@ -113,35 +122,35 @@ void TstLink::writesWhileSimulatingAreOnlyRemembered()
 {
     auto dev = answeringDevice(7);
     ScriptedOpener opener(dev);
-    InterfaceLink::WriteOutputs(0x55);
-    InterfaceLink::WriteAnalogOut(200);
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x55);
-    QCOMPARE(int(InterfaceLink::LastAnalogOut()), 200);
+    m_session->link().WriteOutputs(0x55);
+    m_session->link().WriteAnalogOut(200);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0x55);
+    QCOMPARE(int(m_session->link().LastAnalogOut()), 200);
     // An open port that has not answered yet still counts as not connected for writes.
-    QVERIFY(InterfaceLink::OpenPort("ttyX", 9600, 8, 1));
-    InterfaceLink::WriteOutputs(0x0F);
+    QVERIFY(m_session->link().OpenPort("ttyX", 9600, 8, 1));
+    m_session->link().WriteOutputs(0x0F);
     QVERIFY(dev->written.isEmpty());
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x0F);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0x0F);
 }
 
 void TstLink::connectedOnlyAfterFirstAnsweredInputRead()
 {
     auto dev = answeringDevice(0xA5);
     ScriptedOpener opener(dev);
-    QVERIFY(InterfaceLink::OpenPort("ttyX", 19200, 8, 2));
+    QVERIFY(m_session->link().OpenPort("ttyX", 19200, 8, 2));
     QCOMPARE(opener.lastName, QString("ttyX"));
     QCOMPARE(dev->line.baud, 19200);
     QCOMPARE(dev->line.stopBits, 2);
-    QVERIFY(InterfaceLink::IsPortOpen());
-    QVERIFY(!InterfaceLink::IsConnected());
+    QVERIFY(m_session->link().IsPortOpen());
+    QVERIFY(!m_session->link().IsConnected());
     // Between open and the first input read, analog reads are still simulated.
-    const int a = InterfaceLink::ReadAnalog(1);
+    const int a = m_session->link().ReadAnalog(1);
     QVERIFY(a >= 0 && a <= 254);
     QVERIFY(dev->written.isEmpty());
-    QCOMPARE(InterfaceLink::ReadInputs(), 0xA5);
-    QVERIFY(InterfaceLink::IsConnected());
+    QCOMPARE(m_session->link().ReadInputs(), 0xA5);
+    QVERIFY(m_session->link().IsConnected());
     QCOMPARE(dev->written, QByteArray(1, char(211)));
-    QCOMPARE(int(InterfaceLink::LastInputs()), 0xA5);
+    QCOMPARE(int(m_session->link().LastInputs()), 0xA5);
 }
 
 void TstLink::connectedExchangesUseCommandBytes()
@@ -149,14 +158,14 @@ void TstLink::connectedExchangesUseCommandBytes()
     auto dev = answeringDevice(42);
     ScriptedOpener opener(dev);
     HardwareSettings().adc1 = 48;  // as after a Kerbo detection
-    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
-    QCOMPARE(InterfaceLink::ReadInputs(), 42);
+    QVERIFY(m_session->link().OpenPortWithSettings("ttyX"));
+    QCOMPARE(m_session->link().ReadInputs(), 42);
     dev->written.clear();
-    QCOMPARE(InterfaceLink::ReadAnalog(1), 42);
-    QCOMPARE(InterfaceLink::ReadAnalog(2), 42);
-    QCOMPARE(InterfaceLink::ReadAnalog(3), 0);  // no exchange for channels the interface lacks
-    InterfaceLink::WriteOutputs(0x55);
-    InterfaceLink::WriteAnalogOut(128);
+    QCOMPARE(m_session->link().ReadAnalog(1), 42);
+    QCOMPARE(m_session->link().ReadAnalog(2), 42);
+    QCOMPARE(m_session->link().ReadAnalog(3), 0);  // no exchange for channels the interface lacks
+    m_session->link().WriteOutputs(0x55);
+    m_session->link().WriteAnalogOut(128);
     QCOMPARE(dev->written, QByteArray::fromHex("303a5155" "4080"));
 }
 
@@ -164,24 +173,24 @@ void TstLink::silentDeviceFallsBackToSimulation()
 {
     auto dev = answeringDevice(1);
     ScriptedOpener opener(dev);
-    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
-    QCOMPARE(InterfaceLink::ReadInputs(), 1);
+    QVERIFY(m_session->link().OpenPortWithSettings("ttyX"));
+    QCOMPARE(m_session->link().ReadInputs(), 1);
     dev->respond = nullptr;  // the device stops answering
     QElapsedTimer t;
     t.start();
-    QCOMPARE(InterfaceLink::ReadAnalog(2), -1);
+    QCOMPARE(m_session->link().ReadAnalog(2), -1);
     const qint64 took = t.elapsed();
     QVERIFY2(took >= 500 && took < 700, qPrintable(QString::number(took)));
-    QVERIFY(!InterfaceLink::IsConnected());
-    QVERIFY(!InterfaceLink::IsPortOpen());
+    QVERIFY(!m_session->link().IsConnected());
+    QVERIFY(!m_session->link().IsPortOpen());
     QVERIFY(!dev->open);
     // The next read is simulated at once, and writes are no longer sent.
     t.restart();
-    const int v = InterfaceLink::ReadAnalog(2);
+    const int v = m_session->link().ReadAnalog(2);
     QVERIFY(v >= 0 && v <= 254);
     QVERIFY(t.elapsed() < 50);
     const QByteArray before = dev->written;
-    InterfaceLink::WriteOutputs(3);
+    m_session->link().WriteOutputs(3);
     QCOMPARE(dev->written, before);
 }
 
@@ -189,14 +198,14 @@ void TstLink::silentDeviceRightAfterOpen()
 {
     auto dev = std::make_shared<ScriptedDevice>();
     ScriptedOpener opener(dev);
-    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
+    QVERIFY(m_session->link().OpenPortWithSettings("ttyX"));
     QElapsedTimer t;
     t.start();
-    QCOMPARE(InterfaceLink::ReadInputs(), -1);
+    QCOMPARE(m_session->link().ReadInputs(), -1);
     QVERIFY2(t.elapsed() >= 500 && t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
-    QVERIFY(!InterfaceLink::IsConnected());
-    QVERIFY(!InterfaceLink::IsPortOpen());
-    QCOMPARE(InterfaceLink::ReceiveByte(), -1);  // no port: only the short pause
+    QVERIFY(!m_session->link().IsConnected());
+    QVERIFY(!m_session->link().IsPortOpen());
+    QCOMPARE(m_session->link().ReceiveByte(), -1);  // no port: only the short pause
 }
 
 void TstLink::refusedOpenStaysSimulating()
@@ -204,18 +213,18 @@ void TstLink::refusedOpenStaysSimulating()
     auto dev = std::make_shared<ScriptedDevice>();
     dev->refuseOpen = true;
     ScriptedOpener opener(dev);
-    QVERIFY(!InterfaceLink::OpenPortWithSettings("ttyX"));
-    QVERIFY(!InterfaceLink::IsPortOpen());
-    const int v = InterfaceLink::ReadInputs();
+    QVERIFY(!m_session->link().OpenPortWithSettings("ttyX"));
+    QVERIFY(!m_session->link().IsPortOpen());
+    const int v = m_session->link().ReadInputs();
     QVERIFY(v >= 0 && v <= 254);
 }
 
 void TstLink::closePortWithNothingOpen()
 {
-    InterfaceLink::ClosePort();
-    InterfaceLink::ClosePort();
-    QVERIFY(!InterfaceLink::IsPortOpen());
-    QVERIFY(!InterfaceLink::IsConnected());
+    m_session->link().ClosePort();
+    m_session->link().ClosePort();
+    QVERIFY(!m_session->link().IsPortOpen());
+    QVERIFY(!m_session->link().IsConnected());
 }
 
 void TstLink::stopWatchWrapsAround()
@@ -230,26 +239,26 @@ void TstLink::stopWatchWrapsAround()
 
 void TstLink::latestReadsFollowSimulatedReads()
 {
-    const LatestReads& latest = LatestReads::instance();
+    const LatestReads& latest = m_session->latestReads();
     QCOMPARE(latest.analogA(), LatestReads::kNone);
     QCOMPARE(latest.inputs(), LatestReads::kNone);
     SetTickSource(fakeTick);
     g_fakeTick = 7000;  // a quarter period of B away from its start, so A and B differ
-    const int32_t a = InterfaceLink::ReadAnalog(1);
-    const int32_t b = InterfaceLink::ReadAnalog(2);
+    const int32_t a = m_session->link().ReadAnalog(1);
+    const int32_t b = m_session->link().ReadAnalog(2);
     QVERIFY(a != b);
     QCOMPARE(latest.analogA(), a);
     QCOMPARE(latest.analogB(), b);
     QCOMPARE(latest.inputs(), LatestReads::kNone);  // no input read yet
     g_fakeTick = 13000;
-    const int32_t f = InterfaceLink::ReadInputs();
+    const int32_t f = m_session->link().ReadInputs();
     QCOMPARE(latest.inputs(), f);
     QCOMPARE(latest.analogA(), f);  // the simulated inputs are a read of input A
-    QSignalSpy changes(&LatestReads::instance(), &LatestReads::changed);
-    InterfaceLink::WriteOutputs(0x81);
+    QSignalSpy changes(&m_session->latestReads(), &LatestReads::changed);
+    m_session->link().WriteOutputs(0x81);
     QCOMPARE(changes.size(), 1);  // the second view repaints the new outputs
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x81);
-    InterfaceLink::WriteOutputs(0x81);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0x81);
+    m_session->link().WriteOutputs(0x81);
     QCOMPARE(changes.size(), 1);  // the same byte again: nothing to repaint
 }
 
@@ -265,23 +274,23 @@ void TstLink::latestReadsFollowTheDeviceAndKeepTheLastReply()
         }
     };
     ScriptedOpener opener(dev);
-    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyX"));
-    QCOMPARE(InterfaceLink::ReadInputs(), 0xA5);
-    QCOMPARE(InterfaceLink::ReadAnalog(1), 120);
-    QCOMPARE(InterfaceLink::ReadAnalog(2), 200);
-    const LatestReads& latest = LatestReads::instance();
+    QVERIFY(m_session->link().OpenPortWithSettings("ttyX"));
+    QCOMPARE(m_session->link().ReadInputs(), 0xA5);
+    QCOMPARE(m_session->link().ReadAnalog(1), 120);
+    QCOMPARE(m_session->link().ReadAnalog(2), 200);
+    const LatestReads& latest = m_session->latestReads();
     QCOMPARE(latest.analogA(), 120);
     QCOMPARE(latest.analogB(), 200);
     QCOMPARE(latest.inputs(), 0xA5);
     // A read that gets no reply is no value: the last reply stays until the next read.
     dev->respond = nullptr;
     const quint64 reads = latest.readCount();
-    QCOMPARE(InterfaceLink::ReadAnalog(2), -1);
+    QCOMPARE(m_session->link().ReadAnalog(2), -1);
     QCOMPARE(latest.readCount(), reads + 1);
     QCOMPARE(latest.analogB(), 200);
     SetTickSource(fakeTick);
     g_fakeTick = 0;  // the simulation reads 254 on both inputs at tick 0
-    QCOMPARE(InterfaceLink::ReadAnalog(2), 254);
+    QCOMPARE(m_session->link().ReadAnalog(2), 254);
     QCOMPARE(latest.analogB(), 254);
 }
 
@@ -289,17 +298,17 @@ void TstLink::latestReadsSignalOnlyChanges()
 {
     SetTickSource(fakeTick);
     g_fakeTick = 5000;
-    QSignalSpy changed(&LatestReads::instance(), &LatestReads::changed);
-    InterfaceLink::ReadAnalog(1);
+    QSignalSpy changed(&m_session->latestReads(), &LatestReads::changed);
+    m_session->link().ReadAnalog(1);
     QCOMPARE(changed.count(), 1);
-    InterfaceLink::ReadAnalog(1);  // the same tick, the same value
+    m_session->link().ReadAnalog(1);  // the same tick, the same value
     QCOMPARE(changed.count(), 1);
     g_fakeTick = 15000;
-    InterfaceLink::ReadAnalog(1);
+    m_session->link().ReadAnalog(1);
     QCOMPARE(changed.count(), 2);
-    InterfaceLink::WriteOutputs(0);  // the output byte is 0 already
+    m_session->link().WriteOutputs(0);  // the output byte is 0 already
     QCOMPARE(changed.count(), 2);
-    InterfaceLink::WriteOutputs(4);
+    m_session->link().WriteOutputs(4);
     QCOMPARE(changed.count(), 3);
 }
 

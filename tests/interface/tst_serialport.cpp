@@ -6,6 +6,7 @@
 #include "ptypair.h"
 #include "interfacelink.h"
 #include "serialport.h"
+#include "session.h"
 
 // The real serial layer on a pseudo-terminal pair.
 class TstSerialPort : public QObject {
@@ -208,18 +209,18 @@ void TstSerialPort::lineParametersGoInAsOneSet()
     QFETCH(QString, line);
     PtyPair pty;
     QVERIFY(pty.isValid());
-    InterfaceLink::ResetForTest();
-    QVERIFY(InterfaceLink::OpenPort(pty.slaveName(), baud, dataBits, stopBits));
+    Session session;
+    QVERIFY(session.link().OpenPort(pty.slaveName(), baud, dataBits, stopBits));
     QCOMPARE(pty.lineSettings(), line);
     // The port still works after a refused set.
     std::thread device([&pty] {
         if (pty.read(1, 2000) == QByteArray(1, char(211)))
             pty.write(QByteArray(1, char(0x3C)));
     });
-    const int r = InterfaceLink::ReadInputs();
+    const int r = session.link().ReadInputs();
     device.join();
     QCOMPARE(r, 0x3C);
-    InterfaceLink::ClosePort();
+    session.link().ClosePort();
 }
 
 void TstSerialPort::vanishedDeviceFallsBackToSimulation()
@@ -228,29 +229,29 @@ void TstSerialPort::vanishedDeviceFallsBackToSimulation()
     // and the link closes the port and simulates from then on.
     PtyPair pty;
     QVERIFY(pty.isValid());
-    InterfaceLink::ResetForTest();
-    QVERIFY(InterfaceLink::OpenPortWithSettings(pty.slaveName()));
+    Session session;
+    QVERIFY(session.link().OpenPortWithSettings(pty.slaveName()));
     std::thread device([&pty] {
         if (pty.read(1, 2000) == QByteArray(1, char(211)))
             pty.write(QByteArray(1, char(0x81)));
     });
-    const int first = InterfaceLink::ReadInputs();
+    const int first = session.link().ReadInputs();
     device.join();
     QCOMPARE(first, 0x81);
-    QVERIFY(InterfaceLink::IsConnected());
+    QVERIFY(session.link().IsConnected());
     pty.hangUp();
     QElapsedTimer t;
     t.start();
-    InterfaceLink::WriteOutputs(0x0F);  // a write to the vanished device is lost silently
-    QCOMPARE(InterfaceLink::ReadAnalog(1), -1);
+    session.link().WriteOutputs(0x0F);  // a write to the vanished device is lost silently
+    QCOMPARE(session.link().ReadAnalog(1), -1);
     QVERIFY2(t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
-    QVERIFY(!InterfaceLink::IsConnected());
-    QVERIFY(!InterfaceLink::IsPortOpen());
-    const int simulated = InterfaceLink::ReadInputs();
+    QVERIFY(!session.link().IsConnected());
+    QVERIFY(!session.link().IsPortOpen());
+    const int simulated = session.link().ReadInputs();
     QVERIFY(simulated >= 0 && simulated <= 254);
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x0F);
+    QCOMPARE(int(session.link().LastOutputs()), 0x0F);
     // Opening it again fails cleanly.
-    QVERIFY(!InterfaceLink::OpenPortWithSettings(pty.slaveName()) || InterfaceLink::ReadInputs() < 0);
+    QVERIFY(!session.link().OpenPortWithSettings(pty.slaveName()) || session.link().ReadInputs() < 0);
 }
 
 QTEST_GUILESS_MAIN(TstSerialPort)

@@ -11,6 +11,7 @@
 #include "iopanel.h"
 #include "syscolors.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "shape.h"
 #include "voltsdivisor.h"
 
@@ -76,6 +77,7 @@ private slots:
 private:
     void connectFake();
 
+    std::unique_ptr<Session> m_session;  // a fresh one per test: simulation on the 5-V scale
     std::unique_ptr<QTimer> m_timer;
     std::unique_ptr<IoPanel> m_panel;
     std::unique_ptr<FakeInterface> m_fake;
@@ -87,9 +89,8 @@ private:
 
 void TstIoPanel::init()
 {
-    InterfaceLink::ResetForTest();
+    m_session = std::make_unique<Session>();
     HardwareSettings() = HardwareSettingsData();
-    SetVoltsDivisor(kVoltsDivisor5V);
     QLocale::setDefault(QLocale::c());
     m_timer = std::make_unique<QTimer>();
     m_timer->setInterval(50);
@@ -99,7 +100,7 @@ void TstIoPanel::init()
     frame.setStatus = [this](const QString& s) { m_status = s; };
     frame.ctrlHeld = [this] { return m_ctrl; };
     frame.showMessage = [this](const QString& s) { m_messages << s; };
-    m_panel = std::make_unique<IoPanel>(frame);
+    m_panel = std::make_unique<IoPanel>(*m_session, frame);
     m_panel->CreateMeters();
     m_fake = std::make_unique<FakeInterface>();
     m_opener = std::make_unique<ScriptedOpener>(m_fake->dev);
@@ -112,15 +113,15 @@ void TstIoPanel::cleanup()
 {
     m_panel.reset();
     m_opener.reset();
-    InterfaceLink::ResetForTest();
+    m_session.reset();
     QLocale::setDefault(QLocale::c());
 }
 
 void TstIoPanel::connectFake()
 {
-    QVERIFY(InterfaceLink::OpenPortWithSettings("ttyFAKE"));
-    QVERIFY(InterfaceLink::ReadInputs() >= 0);
-    QVERIFY(InterfaceLink::IsConnected());
+    QVERIFY(m_session->link().OpenPortWithSettings("ttyFAKE"));
+    QVERIFY(m_session->link().ReadInputs() >= 0);
+    QVERIFY(m_session->link().IsConnected());
     m_fake->dev->written.clear();
 }
 
@@ -203,7 +204,7 @@ void TstIoPanel::failedAnalogReadShowsMinusOneThenSimulates()
     QCOMPARE(m_status, QString(" Verbindung getrennt, Simulation aktiv."));
     QVERIFY(!m_panel->CheckBoxNeedle->isChecked());
     QCOMPARE(m_panel->Anal1->NeedleColor(), m_panel->Anal3->NeedleColor());
-    QVERIFY(!InterfaceLink::IsPortOpen());
+    QVERIFY(!m_session->link().IsPortOpen());
     // The later reads of that tick were simulated already.
     QVERIFY(m_panel->Anal2->Value() >= 0);
     QCOMPARE(m_timer->interval(), 100);
@@ -228,7 +229,7 @@ void TstIoPanel::outputsWrittenElsewhereResyncTogglesWithoutSending()
 {
     connectFake();
     m_panel->ToggleBoxSet();
-    InterfaceLink::WriteOutputs(5);  // as a running program does
+    m_session->link().WriteOutputs(5);  // as a running program does
     m_panel->Timer2Timer();
     for (QPushButton* t : m_panel->toggles) {
         const int tag = t->property("Tag").toInt();
@@ -245,7 +246,7 @@ void TstIoPanel::pressedToggleReadable()
 {
     // Measured from the toggles' pictures: the digit of a pressed toggle (and of a released one)
     // against the face it is drawn on.
-    InterfaceLink::WriteOutputs(0x08);
+    m_session->link().WriteOutputs(0x08);
     m_panel->ToggleBoxSet();
     QPushButton* pressed = m_panel->toggles[4];
     QPushButton* released = m_panel->toggles[5];
@@ -271,7 +272,7 @@ void TstIoPanel::toggleClickWritesOutputs()
     QPushButton* bit3 = m_panel->toggles[4];
     QCOMPARE(bit3->text(), QString("&3"));
     bit3->click();
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 8);
+    QCOMPARE(int(m_session->link().LastOutputs()), 8);
     QCOMPARE(m_panel->LabelOUT->text(), QString("8"));
     QCOMPARE(m_fake->dev->written, QByteArray::fromHex("5108"));
 }
@@ -316,11 +317,11 @@ void TstIoPanel::meterClickSwitchesVoltageMode()
     QVERIFY(m_panel->CheckBox2->isChecked());
     QCOMPARE(m_panel->Anal1->Scale(), QString("0;;;1;;;2;;;3;3.3"));
     QCOMPARE(m_panel->Anal2->Scale(), QString("0;;;1;;;2;;;3;3.3"));
-    QCOMPARE(VoltsDivisor(), kVoltsDivisor3V3);
+    QCOMPARE(m_session->voltageScale().divisor(), kVoltsDivisor3V3);
     QTest::mouseClick(m_panel->Anal1, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(!m_panel->CheckBox2->isChecked());
     QCOMPARE(m_panel->Anal1->Scale(), QString("0;1;2;3;4;5"));
-    QCOMPARE(VoltsDivisor(), kVoltsDivisor5V);
+    QCOMPARE(m_session->voltageScale().divisor(), kVoltsDivisor5V);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
 }
@@ -334,7 +335,7 @@ void TstIoPanel::connectResendsAnalogThenOutputs()
     m_panel->toggles[7]->setChecked(true);  // bit 0
     m_timer->stop();
     m_panel->Button1Click();
-    QVERIFY(InterfaceLink::IsConnected());
+    QVERIFY(m_session->link().IsConnected());
     // identify gets no answer from this interface, so the type query follows; then the re-send.
     QVERIFY(m_fake->dev->written.endsWith(QByteArray::fromHex("404d" "5181")));
     QVERIFY(m_panel->CheckBoxNeedle->isChecked());
@@ -390,7 +391,7 @@ void TstIoPanel::portListRefreshesOnlyOnCountChange()
 
 void TstIoPanel::hexHintsOnMouseEnter()
 {
-    InterfaceLink::WriteOutputs(0xA);
+    m_session->link().WriteOutputs(0xA);
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(m_panel->LabelOUT, &enter);
     QCOMPARE(m_panel->LabelOUT->toolTip(), QString("0x0A"));
@@ -417,11 +418,11 @@ void TstIoPanel::enteringAToggle()
     QFETCH(int, toggle);
     QFETCH(bool, writes);
     connectFake();
-    InterfaceLink::WriteOutputs(0xF0);  // a running program; the toggles are not synchronised yet
+    m_session->link().WriteOutputs(0xF0);  // a running program; the toggles are not synchronised yet
     m_fake->dev->written.clear();
     QFocusEvent focusIn(QEvent::FocusIn, Qt::FocusReason(reason));
     QCoreApplication::sendEvent(m_panel->toggles[toggle], &focusIn);
-    QCOMPARE(int(InterfaceLink::LastOutputs()), writes ? 0 : 0xF0);
+    QCOMPARE(int(m_session->link().LastOutputs()), writes ? 0 : 0xF0);
     QCOMPARE(m_fake->dev->written, writes ? QByteArray::fromHex("5100") : QByteArray());
 }
 

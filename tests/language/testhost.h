@@ -5,9 +5,11 @@
 #include <QStringList>
 #include "programhost.h"
 
-// A window without widgets: records everything the interpreter shows.
+// A window without widgets: records everything the interpreter shows; the program talks to `link`.
 class TestHost final : public ProgramHost {
 public:
+    explicit TestHost(InterfaceLink& link) : m_link(link) {}
+
     QStringList lines;
     QList<QByteArray> bytes;  // the program as raw bytes; used instead of `lines` when not empty
     QStringList output;
@@ -37,4 +39,8 @@ public:
     void pressRecorderButton(Recorder recorder) override { recorderPresses.append(recorder); }
     bool ctrlKeyDown() const override { return ctrl; }
     void beep() override { ++beeps; }
+    InterfaceLink& link() override { return m_link; }
+
+private:
+    InterfaceLink& m_link;
 };

@@ -3,6 +3,7 @@
 #include "interfacelink.h"
 #include "interpreter.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "testhost.h"
 #include "textrules.h"
 
@@ -20,7 +21,8 @@ struct DeviceValues {
 // A connected interface that answers the three read commands and swallows the write commands.
 class Device {
 public:
-    explicit Device(DeviceValues v) : values(std::make_shared<DeviceValues>(v))
+    // Connects `link` to it.
+    Device(InterfaceLink& link, DeviceValues v) : values(std::make_shared<DeviceValues>(v))
     {
         auto expectValue = std::make_shared<bool>(false);
         auto vals = values;
@@ -39,8 +41,8 @@ public:
             }
         };
         opener = std::make_unique<ScriptedOpener>(dev);
-        InterfaceLink::OpenPort("scripted", 9600, 8, 1);
-        InterfaceLink::ReadInputs();
+        link.OpenPort("scripted", 9600, 8, 1);
+        link.ReadInputs();
     }
     std::shared_ptr<DeviceValues> values;
     std::shared_ptr<ScriptedDevice> dev = std::make_shared<ScriptedDevice>();
@@ -80,13 +82,13 @@ class TstInterpreter : public QObject {
 private slots:
     void init()
     {
-        InterfaceLink::ResetForTest();
+        m_session = std::make_unique<Session>();
         g_tick = 100000;
         SetTickSource(fakeTick);
     }
     void cleanup()
     {
-        InterfaceLink::ResetForTest();
+        m_session.reset();
         SetTickSource(nullptr);
     }
 
@@ -133,12 +135,15 @@ private slots:
     void growingCondStackStopsRun();
     void fullLoopStackStopsRun();
     void runDelayTable();
+
+private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: simulation, output bytes 0
 };
 
 void TstInterpreter::initialProgramWritesInputA()
 {
-    Device device({127, 0, 0});
-    TestHost host;
+    Device device(m_session->link(), {127, 0, 0});
+    TestHost host(m_session->link());
     host.lines = {"PROGRAMM", " Schreibe Hallo Welt, Analog A = A-Eingang", "ENDE."};
     Interpreter interp(host);
     interp.Start();
@@ -151,7 +156,7 @@ void TstInterpreter::initialProgramWritesInputA()
 
 void TstInterpreter::programWithoutEndEndsAfterLastLine()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = {"PROGRAMM", " Zahl + 1", " Zahl + 1"};
     Interpreter interp(host);
     QCOMPARE(runToEnd(interp), 3);
@@ -198,7 +203,7 @@ void TstInterpreter::calculate()
     QFETCH(int, start);
     QFETCH(QString, line);
     QFETCH(int, expected);
-    TestHost host;
+    TestHost host(m_session->link());
     Interpreter interp(host);
     runLine(host, interp, line, start);
     QCOMPARE(interp.State().Zahl, expected);
@@ -268,41 +273,41 @@ void TstInterpreter::outputs()
     QFETCH(QString, line);
     QFETCH(int, after);
     QFETCH(int, analog);
-    InterfaceLink::WriteOutputs(uint8_t(before));
-    TestHost host;
+    m_session->link().WriteOutputs(uint8_t(before));
+    TestHost host(m_session->link());
     Interpreter interp(host);
     runLine(host, interp, line, zahl);
-    QCOMPARE(int(InterfaceLink::LastOutputs()), after);
-    QCOMPARE(int(InterfaceLink::LastAnalogOut()), analog);
+    QCOMPARE(int(m_session->link().LastOutputs()), after);
+    QCOMPARE(int(m_session->link().LastAnalogOut()), analog);
     QCOMPARE(interp.State().Zahl, zahl);  // a line that only mentions Zahl leaves it alone
 }
 
 void TstInterpreter::toggleTwiceRestoresOutputs()
 {
-    Device device({0, 0, 0});
-    InterfaceLink::WriteOutputs(0x5A);
-    TestHost host;
+    Device device(m_session->link(), {0, 0, 0});
+    m_session->link().WriteOutputs(0x5A);
+    TestHost host(m_session->link());
     host.lines = program({" Ausgang 2 = T", " Ausgang 2 = T"});
     Interpreter interp(host);
     interp.State().ProgramCounter = 1;
     interp.RunStep();
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x5E);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0x5E);
     interp.RunStep();
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x5A);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0x5A);
     // Both switchings reached the device: dout and the byte, twice (after the write of 0x5A).
     QVERIFY(device.dev->written.endsWith(QByteArray("\x51\x5E\x51\x5A", 4)));
 }
 
 void TstInterpreter::randomOutputFlipsOneBit()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     Interpreter interp(host);
     QSet<int> flipped;
     for (int i = 0; i < 64; ++i) {
-        const int before = InterfaceLink::LastOutputs();
+        const int before = m_session->link().LastOutputs();
         g_tick += 7;
         runLine(host, interp, " Ausgang Zufallswert = T");
-        const int diff = before ^ InterfaceLink::LastOutputs();
+        const int diff = before ^ m_session->link().LastOutputs();
         QCOMPARE(qPopulationCount(quint32(diff)), 1);
         flipped.insert(diff);
     }
@@ -311,7 +316,7 @@ void TstInterpreter::randomOutputFlipsOneBit()
 
 void TstInterpreter::randomTermIsReseededFromTheTickCount()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     Interpreter interp(host);
     QSet<int> values;
     for (int i = 0; i < 32; ++i) {
@@ -352,9 +357,9 @@ void TstInterpreter::terms()
 {
     QFETCH(QByteArray, term);
     QFETCH(int, value);
-    Device device({100, 200, 0x28});
-    InterfaceLink::WriteOutputs(0x81);
-    TestHost host;
+    Device device(m_session->link(), {100, 200, 0x28});
+    m_session->link().WriteOutputs(0x81);
+    TestHost host(m_session->link());
     Interpreter interp(host);
     interp.State().Zahl = 7;
     QCOMPARE(interp.TermValue(term), value);
@@ -405,8 +410,8 @@ void TstInterpreter::conditions()
 {
     QFETCH(QString, condition);
     QFETCH(bool, result);
-    Device device({100, 200, 0x08});
-    TestHost host;
+    Device device(m_session->link(), {100, 200, 0x08});
+    TestHost host(m_session->link());
     Interpreter interp(host);
     interp.State().Zahl = 50;
     QCOMPARE(interp.EvalCondition(UpperAscii(condition.toUtf8())), result);
@@ -414,7 +419,7 @@ void TstInterpreter::conditions()
 
 void TstInterpreter::ctrlKeyCondition()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Wenn Tastendruck Dann", " \tSchreibe ja", " Sonst", " \tSchreibe nein", " EndeWenn"});
     Interpreter interp(host);
     host.ctrl = true;
@@ -452,8 +457,8 @@ void TstInterpreter::write()
 {
     QFETCH(QString, line);
     QFETCH(QString, text);
-    Device device({127, 3, 0x20});
-    TestHost host;
+    Device device(m_session->link(), {127, 3, 0x20});
+    TestHost host(m_session->link());
     Interpreter interp(host);
     runLine(host, interp, line, 12);
     QCOMPARE(host.output, QStringList{text});
@@ -462,8 +467,8 @@ void TstInterpreter::write()
 
 void TstInterpreter::writeOfInputsReadsOncePerBit()
 {
-    Device device({0, 0, 0x02});
-    TestHost host;
+    Device device(m_session->link(), {0, 0, 0x02});
+    TestHost host(m_session->link());
     Interpreter interp(host);
     const int before = device.dev->written.count(char(211));
     runLine(host, interp, " Schreibe Eingang 1 Eingang 1 Eingang 0");
@@ -473,7 +478,7 @@ void TstInterpreter::writeOfInputsReadsOncePerBit()
 
 void TstInterpreter::writeEndsOrBranches()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     Interpreter interp(host);
     // "Dann" in the text runs a branch start with the condition EIBE, which is false; with no
     // partner line the run ends.
@@ -489,15 +494,15 @@ void TstInterpreter::writeEndsOrBranches()
     QVERIFY(!interp.RunStep());
     QCOMPARE(host.output.last(), QString("ENDE. "));
     // A text that names an output and a level switches a random output.
-    InterfaceLink::WriteOutputs(0);
+    m_session->link().WriteOutputs(0);
     runLine(host, interp, " Schreibe Ausgang 3 = I");
-    QCOMPARE(qPopulationCount(quint32(InterfaceLink::LastOutputs())), 1);
+    QCOMPARE(qPopulationCount(quint32(m_session->link().LastOutputs())), 1);
     QCOMPARE(host.output.last(), QString("AUSGANG 3 = I "));
 }
 
 void TstInterpreter::writePressesRecorders()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     Interpreter interp(host);
     runLine(host, interp, " Schreibe TY-Schreiber");
     runLine(host, interp, " Schreibe Bit-Schreiber");
@@ -525,7 +530,7 @@ void TstInterpreter::loops()
 {
     QFETCH(QStringList, body);
     QFETCH(int, zahl);
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program(body);
     Interpreter interp(host);
     interp.Start();
@@ -536,8 +541,8 @@ void TstInterpreter::loops()
 
 void TstInterpreter::branchOnInputBit()
 {
-    Device device({0, 0, 0x08});
-    TestHost host;
+    Device device(m_session->link(), {0, 0, 0x08});
+    TestHost host(m_session->link());
     host.lines = program({" Wenn Eingang 3 = I Dann", " \tSchreibe an", " Sonst", " \tSchreibe aus", " EndeWenn"});
     Interpreter interp(host);
     runToEnd(interp);
@@ -593,7 +598,7 @@ void TstInterpreter::nestedBranches()
 {
     QFETCH(QStringList, body);
     QFETCH(QStringList, output);
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program(body);
     Interpreter interp(host);
     runToEnd(interp);
@@ -604,7 +609,7 @@ void TstInterpreter::nestedBranches()
 
 void TstInterpreter::branchWithoutPartnerEndsRun()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     Interpreter interp(host);
     // False condition, no Sonst or EndeWenn at the Wenn's level.
     host.lines = program({" Wenn Zahl = 1 Dann", " \tSchreibe x", " \tEndeWenn", " Zahl + 1"});
@@ -624,7 +629,7 @@ void TstInterpreter::branchWithoutPartnerEndsRun()
 
 void TstInterpreter::unmatchedBlockLinesGoOn()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Bis Zahl = 5", " Zahl + 1", " Sonst", " Zahl + 1", " EndeWenn", " Zahl + 1"});
     Interpreter interp(host);
     QCOMPARE(runToEnd(interp), 8);
@@ -633,7 +638,7 @@ void TstInterpreter::unmatchedBlockLinesGoOn()
 
 void TstInterpreter::counterPastEndEndsRun()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Zahl + 1", " Zahl + 1"});
     Interpreter interp(host);
     interp.RunStep();
@@ -664,7 +669,7 @@ void TstInterpreter::waitMilliseconds()
 {
     QFETCH(QString, line);
     QFETCH(int, waitMs);
-    TestHost host;
+    TestHost host(m_session->link());
     Interpreter interp(host);
     runLine(host, interp, line);
     QCOMPARE(interp.State().WaitMs, waitMs);
@@ -672,7 +677,7 @@ void TstInterpreter::waitMilliseconds()
 
 void TstInterpreter::pauseTakesItsOwnSteps()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Warte 1 Sekunden", " Zahl + 1"});
     Interpreter interp(host);
     const auto step = [&] {
@@ -696,7 +701,7 @@ void TstInterpreter::pauseTakesItsOwnSteps()
 
 void TstInterpreter::pauseSurvivesStopAndRestart()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Zahl + 1", " Warte 10 Sekunden", " Zahl + 1"});
     Interpreter interp(host);
     interp.Start();
@@ -730,7 +735,7 @@ void TstInterpreter::clockWritesTimeInRegionalForm()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Uhr Start", " Warte 2 Sekunden", " Uhr Stop", " Schreibe Zeit"});
     Interpreter interp(host);
     interp.setLocale(locale);
@@ -741,7 +746,7 @@ void TstInterpreter::clockWritesTimeInRegionalForm()
 
 void TstInterpreter::clockStopMeasuresAgainFromSameStart()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Uhr Start", " Uhr Stop", " Uhr Stop", " Schreibe Zeit"});
     Interpreter interp(host);
     interp.setLocale(QLocale::c());
@@ -763,7 +768,7 @@ void TstInterpreter::clockStopMeasuresAgainFromSameStart()
 
 void TstInterpreter::firstStepResetsState()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Zahl + 1"});
     Interpreter interp(host);
     InterpreterState& s = interp.State();
@@ -773,7 +778,7 @@ void TstInterpreter::firstStepResetsState()
     s.ClockStart = 123;
     s.LoopStack.push_back({1, 1});
     s.CondStack.push_back({true, 0});
-    InterfaceLink::WriteOutputs(0x3C);
+    m_session->link().WriteOutputs(0x3C);
     interp.RunStep();
     QCOMPARE(s.Zahl, 0);
     QCOMPARE(s.KeptTime, 0.0);
@@ -781,12 +786,12 @@ void TstInterpreter::firstStepResetsState()
     QCOMPARE(s.ClockStart, 123.0);  // not reset
     QVERIFY(s.LoopStack.empty());
     QVERIFY(s.CondStack.empty());
-    QCOMPARE(int(InterfaceLink::LastOutputs()), 0x3C);
+    QCOMPARE(int(m_session->link().LastOutputs()), 0x3C);
 }
 
 void TstInterpreter::markingFollowsTheExecutingLine()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Wiederhole", " \tZahl + 1", " Bis Zahl = 2"});
     Interpreter interp(host);
     while (true) {
@@ -796,7 +801,7 @@ void TstInterpreter::markingFollowsTheExecutingLine()
         if (!more)
             break;
     }
-    TestHost quiet;
+    TestHost quiet(m_session->link());
     quiet.lines = host.lines;
     Interpreter unmarked(quiet);
     unmarked.State().Markiert = false;
@@ -807,7 +812,7 @@ void TstInterpreter::markingFollowsTheExecutingLine()
 
 void TstInterpreter::beepAndClear()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Schreibe a", " SignalTon", " Neues Blatt", " Schreibe b"});
     Interpreter interp(host);
     runToEnd(interp);
@@ -818,7 +823,7 @@ void TstInterpreter::beepAndClear()
 
 void TstInterpreter::startAndFinishStatus()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({});
     Interpreter interp(host);
     interp.State().ProgramCounter = 1;
@@ -833,7 +838,7 @@ void TstInterpreter::startAndFinishStatus()
 void TstInterpreter::growingCondStackStopsRun()
 {
     // A Wenn without EndeWenn inside a loop leaves one entry per pass.
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Wiederhole", " \tWenn Zahl = 0 Dann", " Bis Zahl = 1"});
     Interpreter interp(host);
     interp.Start();
@@ -854,7 +859,7 @@ void TstInterpreter::growingCondStackStopsRun()
 
 void TstInterpreter::fullLoopStackStopsRun()
 {
-    TestHost host;
+    TestHost host(m_session->link());
     host.lines = program({" Zahl + 1", " Wiederhole", " Zahl + 1"});
     Interpreter interp(host);
     interp.RunStep();

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include "bitpage.h"
 #include "chartoverlay.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xypage.h"
@@ -65,8 +66,9 @@ QImage besideRate(QImage image, const QLabel* rate)
 // A Y-t page on the span "   1 Sekunde" (a sample every 20 ms, 6.8 pixels apart), recorded and
 // stopped: sample i at i * 20 ms with A = 60 + 2i counts, B = 64.
 struct YtFixture {
+    Session session;  // simulation on the 5-V scale
     QTimer timer;
-    YtPage page{frame(&timer)};
+    YtPage page{session, frame(&timer)};
     Script script;
     TDiagramm* chart = nullptr;
     ChartOverlay* overlay = nullptr;
@@ -126,7 +128,6 @@ void TstChartOverlay::init()
 {
     g_tick = 70000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
 }
 
 void TstChartOverlay::cleanup()
@@ -211,6 +212,7 @@ void TstChartOverlay::readoutOnEveryRecorder()
 {
     QFETCH(QString, recorder);
     QFETCH(QString, text);
+    Session session;
     QTimer timer;
     Script script;
     std::unique_ptr<RecorderPage> page;
@@ -220,7 +222,7 @@ void TstChartOverlay::readoutOnEveryRecorder()
         for (int i = 0; i <= 30; ++i)
             script.a << 51 + 5 * i, script.b << 51 + 5 * i;
         script.a << 160, script.b << 80;
-        auto* xy = new XyPage(frame(&timer));
+        auto* xy = new XyPage(session, frame(&timer));
         page.reset(xy);
         xy->Setup();
         xy->xyRecorder()->setLink(script.link());
@@ -234,7 +236,7 @@ void TstChartOverlay::readoutOnEveryRecorder()
         // Inputs 0, 165 from sample 10 on, 0 from sample 20 on; " 1 Sekunde".
         for (int i = 0; i < 30; ++i)
             script.inputs << (i >= 10 && i < 20 ? 165 : 0);
-        auto* bit = new BitPage(frame(&timer));
+        auto* bit = new BitPage(session, frame(&timer));
         page.reset(bit);
         bit->Setup();
         bit->ensureBuilt();

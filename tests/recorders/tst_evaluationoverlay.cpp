@@ -12,6 +12,7 @@
 #include "keptruns.h"
 #include "runsview.h"
 #include "evaluationoverlay.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xypage.h"
@@ -84,8 +85,9 @@ QString BoxText(QFrame* box)
 // A capacitor's discharge on the Y-t recorder, span "   1 Sekunde" (a sample every 20 ms):
 // A = 250·e^(−t/0,3 s) counts, rounded as the converter does; B charges the other way.
 struct DischargeFixture {
+    Session session;  // simulation on the 5-V scale
     QTimer timer;
-    YtPage page{frame(&timer)};
+    YtPage page{session, frame(&timer)};
     Script script;
     TDiagramm* chart = nullptr;
     EvaluationOverlay* evaluation = nullptr;
@@ -152,7 +154,6 @@ void TstEvaluationOverlay::init()
 {
     g_tick = 70000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
 }
 
 void TstEvaluationOverlay::cleanup()
@@ -397,8 +398,9 @@ void TstEvaluationOverlay::f9OpensTheMenu()
 // U over I on the X-Y recorder: the line's slope is the resistance's ratio of the two voltages.
 void TstEvaluationOverlay::xyLineGivesTheSlope()
 {
+    Session session;
     QTimer timer;
-    XyPage page(frame(&timer));
+    XyPage page(session, frame(&timer));
     page.resize(520, 420);
     page.Setup();
     page.ensureBuilt();
@@ -429,7 +431,7 @@ void TstEvaluationOverlay::legendRunIsEvaluated()
     QVERIFY(QTest::qWaitForWindowExposed(&f.page));
     f.record();
     const int discharge = f.page.keptRuns()->runs().last().id;
-    SetVoltsDivisor(kVoltsDivisor3V3);
+    f.session.voltageScale().setDivisor(kVoltsDivisor3V3);
     f.script.na = f.script.nb = 0;
     f.script.a = {40, 41, 42, 43};
     f.record();
@@ -460,10 +462,11 @@ void TstEvaluationOverlay::openedRunIsEvaluated()
     QTemporaryDir dir;
     QString chosen;
     RecorderPage::Frame fr = frame(nullptr);
+    Session session;
     QTimer timer;
     fr.timer = &timer;
     fr.chooseRunsFile = [&](QWidget*, bool) { return chosen; };
-    YtPage page(fr);
+    YtPage page(session, fr);
     page.resize(520, 420);
     page.Setup();
     page.ensureBuilt();

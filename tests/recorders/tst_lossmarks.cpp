@@ -18,6 +18,7 @@
 #include "interfacelink.h"
 #include "measurementexport.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
@@ -56,16 +57,15 @@ class TstLossMarks : public QObject {
 private slots:
     void init()
     {
-        InterfaceLink::ResetForTest();
+        m_session = std::make_unique<Session>();
         HardwareSettings() = HardwareSettingsData();
-        SetVoltsDivisor(kVoltsDivisor5V);
         SetSaveFolder(QString());
     }
     void cleanup()
     {
         SetTickSource(nullptr);
         SetSaveFolder(QString());
-        InterfaceLink::ResetForTest();
+        m_session.reset();
     }
 
     void chartMarksTheSimulatedPart();
@@ -78,12 +78,14 @@ private slots:
     void exportUnchangedWithDeviceLostHalfway();
 
 private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: simulation on the 5-V scale
+
     RecorderPage::Frame frame(QTimer* timer)
     {
         RecorderPage::Frame f;
         f.timer = timer;
         f.setStatus = [](const QString&) {};
-        f.noHardClick = [] { InterfaceLink::ClosePort(); };
+        f.noHardClick = [this] { m_session->link().ClosePort(); };
         f.ctrlHeld = [] { return false; };
         f.rightShiftHeld = [] { return false; };
         f.chooseSaveFolder = [](QWidget*) {};
@@ -110,12 +112,12 @@ void TstLossMarks::chartMarksTheSimulatedPart()
         return *silent ? QByteArray() : QByteArray(1, char(b == Cmd::IDENTIFY ? 3 : 204));
     };
     ScriptedOpener opener(dev);
-    QVERIFY(ConnectAndIdentify(QStringLiteral("ttyLOSS"), false).connected);
+    QVERIFY(ConnectAndIdentify(m_session->link(), QStringLiteral("ttyLOSS"), false).connected);
 
     g_tick = 100000;
     SetTickSource(fakeTick);
     QTimer timer;
-    YtPage page(frame(&timer));
+    YtPage page(*m_session, frame(&timer));
     page.resize(420, 380);
     page.Setup();
     page.ButtonYTClick();  // 10-s span, first sample at 0 s
@@ -127,7 +129,7 @@ void TstLossMarks::chartMarksTheSimulatedPart()
     *silent = true;
     g_tick += 200;
     page.YTtimerTimer();  // no reply: the loss at 4.2 s
-    QCOMPARE(ConnectionState::instance().mode(), ConnectionState::Mode::Lost);
+    QCOMPARE(m_session->connectionState().mode(), ConnectionState::Mode::Lost);
     for (int i = 0; i < 20; ++i) {
         g_tick += 200;
         page.YTtimerTimer();
@@ -166,7 +168,7 @@ void TstLossMarks::chartMarksTheSimulatedPart()
     QCOMPARE(copied, chart->picture().convertToFormat(QImage::Format_RGB32));
 
     // A new recording starts unmarked once the loss is acknowledged.
-    ConnectionState::instance().acknowledge();
+    m_session->connectionState().acknowledge();
     page.ButtonYTClick();  // stop
     page.ButtonYTClick();  // start
     QVERIFY(page.ytRecorder()->simulatedStretches().empty());
@@ -178,7 +180,7 @@ void TstLossMarks::noLossDrawsAsBefore()
     g_tick = 100000;
     SetTickSource(fakeTick);
     QTimer timer;
-    YtPage page(frame(&timer));
+    YtPage page(*m_session, frame(&timer));
     page.resize(420, 380);
     page.Setup();
     page.ButtonYTClick();
@@ -202,13 +204,13 @@ void TstLossMarks::reconnectEndsTheSimulatedStretch()
     // are scripted and never fail), a connect brings it back.
     FakeChart chart;
     QTimer timer;
-    BitRecorder rec(&chart, &timer);
+    BitRecorder rec(m_session->link(), &chart, &timer);
     RecorderLink link;
     link.readInputs = [] { return 5; };
     link.now = [] { return QDateTime(QDate(2026, 3, 7), QTime(8, 0)); };
     rec.setLink(link);
     rec.Setup();
-    ConnectionState& state = ConnectionState::instance();
+    ConnectionState& state = m_session->connectionState();
     state.connectFinished(QStringLiteral("Talvex"), QStringLiteral("ttyX"));
     g_tick = 5000;
     SetTickSource(fakeTick);
@@ -249,7 +251,7 @@ void TstLossMarks::xyMarksTheLastMeasuredPoint()
     // A ramp on both inputs; one read gets no reply after the fourth point.
     FakeChart chart;
     QTimer timer;
-    XyRecorder rec(&chart, &timer);
+    XyRecorder rec(m_session->link(), &chart, &timer);
     int32_t value = 0;
     bool fail = false;
     RecorderLink link;
@@ -356,11 +358,11 @@ void TstLossMarks::exportUnchangedWithDeviceLostHalfway()
     // 2-s recording of "A und B-Eingang", in real time.
     auto emu = std::make_unique<EmulatorProcess>(QStringList{"--variant", "arduino", "--a", "120", "--b", "64"});
     QVERIFY2(emu->isRunning(), qPrintable(emu->error()));
-    QVERIFY(ConnectAndIdentify(emu->port(), false).connected);
+    QVERIFY(ConnectAndIdentify(m_session->link(), emu->port(), false).connected);
 
     QTemporaryDir dir;
     QTimer timer;
-    YtPage page(frame(&timer));
+    YtPage page(*m_session, frame(&timer));
     page.resize(420, 380);
     page.Setup();
     page.ensureBuilt();
@@ -373,7 +375,7 @@ void TstLossMarks::exportUnchangedWithDeviceLostHalfway()
     QTRY_VERIFY_WITH_TIMEOUT(!page.ytRecorder()->recording(), 5000);
 
     const YtRecorder* rec = page.ytRecorder();
-    QCOMPARE(ConnectionState::instance().mode(), ConnectionState::Mode::Lost);
+    QCOMPARE(m_session->connectionState().mode(), ConnectionState::Mode::Lost);
     QCOMPARE(int(rec->simulatedStretches().stretches().size()), 1);
     const int firstSimulated = rec->simulatedStretches().stretches().front().from;
     QVERIFY2(firstSimulated > 10 && firstSimulated < rec->count() - 10, qPrintable(QString::number(firstSimulated)));

@@ -19,6 +19,7 @@
 #include "lbrovant1.h"
 #include "iopanel.h"
 #include "measurementexport.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xypage.h"
@@ -132,15 +133,20 @@ private slots:
 
 public:
     RecorderPage::Frame frame(QTimer* timer);
+    Session& session() { return *m_session; }
 
 private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: simulation on the 5-V scale
     QStringList m_status;
     bool m_ctrl = false;
     bool m_rightShift = false;
     int m_folderDialogs = 0;
 };
 
-Pages::Pages(TstRecorderPages* test) : ytPage(test->frame(&yt)), xyPage(test->frame(&xy)), bitPage(test->frame(&dd))
+Pages::Pages(TstRecorderPages* test)
+    : ytPage(test->session(), test->frame(&yt)),
+      xyPage(test->session(), test->frame(&xy)),
+      bitPage(test->session(), test->frame(&dd))
 {
     ytPage.Setup();
     xyPage.Setup();
@@ -166,9 +172,8 @@ void TstRecorderPages::init()
 {
     g_tick = 50000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
     SetSaveFolder(QString());
-    InterfaceLink::ResetForTest();
+    m_session = std::make_unique<Session>();
     m_status.clear();
     m_ctrl = m_rightShift = false;
     m_folderDialogs = 0;
@@ -179,6 +184,7 @@ void TstRecorderPages::cleanup()
 {
     SetTickSource(nullptr);
     SetSaveFolder(QString());
+    m_session.reset();
 }
 
 void TstRecorderPages::controlsAtStart()
@@ -253,7 +259,7 @@ void TstRecorderPages::controlsAtStart()
 void TstRecorderPages::userExportCopiesTextAndHtml()
 {
     QTimer timer;
-    BitPage page(frame(&timer));
+    BitPage page(*m_session, frame(&timer));
     page.Setup();
     page.KopierenalsText2Click();  // no samples: nothing at all
     QVERIFY(m_status.isEmpty());
@@ -279,7 +285,7 @@ void TstRecorderPages::userExportCopiesTextAndHtml()
 void TstRecorderPages::ctrlOnExportCopiesThePicture()
 {
     QTimer timer;
-    YtPage page(frame(&timer));
+    YtPage page(*m_session, frame(&timer));
     page.resize(420, 380);
     page.Setup();
     page.ButtonYTClick();
@@ -306,11 +312,11 @@ void TstRecorderPages::ctrlOnExportCopiesThePicture()
 void TstRecorderPages::rightShiftSwapsTableAndChart()
 {
     QTimer timer;
-    XyPage page(frame(&timer));
+    XyPage page(*m_session, frame(&timer));
     page.Setup();
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    InterfaceLink::ReadAnalog(1);
+    m_session->link().ReadAnalog(1);
     page.ButtonXYClick();
     g_tick += 5000;  // a changed simulated reading
     page.xytimerTimer();
@@ -333,7 +339,7 @@ void TstRecorderPages::autoSaveIgnoresHeldKeys()
     QTemporaryDir dir;
     SetSaveFolder(dir.path());
     QTimer timer;
-    YtPage page(frame(&timer));
+    YtPage page(*m_session, frame(&timer));
     page.Setup();
     page.ensureBuilt();
     page.Timeyt->setCurrentIndex(12);  // 30 minutes: saves after every sample
@@ -383,7 +389,7 @@ void TstRecorderPages::ctrlOnStartStopChoosesFolderOnly()
 void TstRecorderPages::xyRepaintLeavesNoStrayCursor()
 {
     QTimer timer;
-    XyPage page(frame(&timer));
+    XyPage page(*m_session, frame(&timer));
     page.resize(420, 400);
     page.Setup();
     page.show();
@@ -416,7 +422,7 @@ void TstRecorderPages::xyRepaintLeavesNoStrayCursor()
 void TstRecorderPages::xyStartWithStillInputsStoresNothing()
 {
     QTimer timer;
-    XyPage page(frame(&timer));
+    XyPage page(*m_session, frame(&timer));
     page.resize(420, 400);
     page.Setup();
     page.show();
@@ -464,7 +470,7 @@ void TstRecorderPages::rightShiftToldApartByNativeKey()
 
 void TstRecorderPages::windowWiresRecorders()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     QCOMPARE(w.TabSheet3, static_cast<QWidget*>(w.ytPage));
     // The pages are built when first needed, not at start; the recorders are set up at start.
     QVERIFY(!w.ytPage->isBuilt() && !w.xyPage->isBuilt() && !w.bitPage->isBuilt());
@@ -509,7 +515,7 @@ void TstRecorderPages::windowWiresRecorders()
 // them all at once, and the window asks for the same room before and after.
 void TstRecorderPages::firstShowOfTabBuildsPage()
 {
-    TForm1 w;
+    TForm1 w(*m_session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QSize minimum = w.minimumSizeHint();
@@ -554,11 +560,11 @@ void TstRecorderPages::lateBuiltPageEqualsEarly()
     std::unique_ptr<RecorderPage> pages[2];
     for (int i = 0; i < 2; ++i) {
         if (recorder == "yt")
-            pages[i] = std::make_unique<YtPage>(frame(&timers[i]));
+            pages[i] = std::make_unique<YtPage>(*m_session, frame(&timers[i]));
         else if (recorder == "xy")
-            pages[i] = std::make_unique<XyPage>(frame(&timers[i]));
+            pages[i] = std::make_unique<XyPage>(*m_session, frame(&timers[i]));
         else
-            pages[i] = std::make_unique<BitPage>(frame(&timers[i]));
+            pages[i] = std::make_unique<BitPage>(*m_session, frame(&timers[i]));
         pages[i]->resize(460, 400);
         setUp(pages[i].get());
     }

@@ -11,6 +11,7 @@
 #include "measurementexport.h"
 #include "recordertables.h"
 #include "scriptedport.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "xyrecorder.h"
@@ -101,6 +102,7 @@ private slots:
     void readoutSaysSimulatedAfterALoss();
 
 private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: simulation on the 5-V scale
     FakeChart m_chart;
     QTimer m_timer;
     ScriptedLink m_link;
@@ -111,9 +113,8 @@ void TstRecorders::init()
 {
     g_tick = 100000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
     SetSaveFolder(QString());
-    InterfaceLink::ResetForTest();
+    m_session = std::make_unique<Session>();
     m_chart = FakeChart();
     m_timer.stop();
     m_link = ScriptedLink();
@@ -124,7 +125,7 @@ void TstRecorders::cleanup()
 {
     SetTickSource(nullptr);
     SetSaveFolder(QString());
-    InterfaceLink::ResetForTest();
+    m_session.reset();
 }
 
 // The end of a recording by its sample limit or by its span, whichever comes first; the limit
@@ -149,7 +150,7 @@ void TstRecorders::ytEnds()
     QFETCH(int, shortenAfter);
     QFETCH(int, counted);
     QFETCH(int, lastTimeMs);
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setSpanIndex(span);
@@ -189,7 +190,7 @@ void TstRecorders::ytEnds()
 
 void TstRecorders::ytContinuousRestartsWithNewNameAndRamp()
 {
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setSpanIndex(0);  // 1 s, 50 samples at 20 ms
@@ -234,7 +235,7 @@ void TstRecorders::ytContinuousRestartsWithNewNameAndRamp()
 
 void TstRecorders::ytDrawsSecondCurveAndRepaintsInCurrentChannel()
 {
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setChannel(ChAB);
@@ -294,11 +295,11 @@ void TstRecorders::ytFailedReadStoresNothingAndGoesOnInSimulation()
         return cmd == 211 ? QByteArray(1, '\0') : QByteArray(1, char(200));
     };
     ScriptedOpener opener(dev);
-    QVERIFY(InterfaceLink::OpenPort("/dev/scripted", 9600, 8, 1));
-    QVERIFY(InterfaceLink::ReadInputs() >= 0);
-    QVERIFY(InterfaceLink::IsConnected());
+    QVERIFY(m_session->link().OpenPort("/dev/scripted", 9600, 8, 1));
+    QVERIFY(m_session->link().ReadInputs() >= 0);
+    QVERIFY(m_session->link().IsConnected());
 
-    YtRecorder rec(&m_chart, &m_timer);  // the default link: InterfaceLink
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);  // the default link: the session's
     rec.Setup();
     QSignalSpy lost(&rec, &Recorder::connectionLost);
     rec.Click();
@@ -313,7 +314,7 @@ void TstRecorders::ytFailedReadStoresNothingAndGoesOnInSimulation()
     QCOMPARE(lost.size(), 1);
     QCOMPARE(rec.count(), 2);  // nothing stored
     QVERIFY(m_timer.isActive());
-    QVERIFY(!InterfaceLink::IsConnected());
+    QVERIFY(!m_session->link().IsConnected());
 
     g_tick += 20;
     rec.Tick();
@@ -326,7 +327,7 @@ void TstRecorders::ytFailedReadStoresNothingAndGoesOnInSimulation()
 
 void TstRecorders::bitLanesAndStatusAfterFirstSample()
 {
-    BitRecorder rec(&m_chart, &m_timer);
+    BitRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     QStringList order;
@@ -393,17 +394,17 @@ void TstRecorders::exportText()
     QFETCH(QString, text);
     std::unique_ptr<Recorder> rec;
     if (kind == "yt") {
-        auto* yt = new YtRecorder(&m_chart, &m_timer);
+        auto* yt = new YtRecorder(m_session->link(), &m_chart, &m_timer);
         yt->Setup();
         yt->setChannel(setting);
         rec.reset(yt);
     } else if (kind == "xy") {
-        auto* xy = new XyRecorder(&m_chart, &m_timer);
+        auto* xy = new XyRecorder(m_session->link(), &m_chart, &m_timer);
         xy->Setup();
         xy->setQuantityX(setting);
         rec.reset(xy);
     } else {
-        auto* bit = new BitRecorder(&m_chart, &m_timer);
+        auto* bit = new BitRecorder(m_session->link(), &m_chart, &m_timer);
         bit->Setup();
         rec.reset(bit);
     }
@@ -430,7 +431,7 @@ void TstRecorders::exportText()
 void TstRecorders::autoSaveWritesOnlyWithFolder()
 {
     QTemporaryDir dir;
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setSpanIndex(12);  // 30 minutes: 1200 ms, an auto-save after every sample
@@ -467,7 +468,7 @@ void TstRecorders::autoSaveWritesOnlyWithFolder()
 void TstRecorders::removedFolderReportsAndRecordingGoesOn()
 {
     auto dir = std::make_unique<QTemporaryDir>();
-    XyRecorder rec(&m_chart, &m_timer);  // "Mittel": 1000 ms, saves after every tick of a recording
+    XyRecorder rec(m_session->link(), &m_chart, &m_timer);  // "Mittel": 1000 ms, saves after every tick of a recording
     rec.setLink(m_link.link());
     rec.Setup();
     SetSaveFolder(dir->path());
@@ -494,7 +495,7 @@ void TstRecorders::removedFolderReportsAndRecordingGoesOn()
 void TstRecorders::failedSaveKeepsPreviousFile()
 {
     QTemporaryDir dir;
-    BitRecorder rec(&m_chart, &m_timer);
+    BitRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setSpanIndex(22);  // 24 hours: 57600 ms
@@ -528,7 +529,7 @@ void TstRecorders::failedSaveKeepsPreviousFile()
 
 void TstRecorders::xyStoresOnlyChangedReadings()
 {
-    XyRecorder rec(&m_chart, &m_timer);
+    XyRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     QCOMPARE(m_timer.interval(), 1000);
@@ -573,7 +574,7 @@ void TstRecorders::xyStoresOnlyChangedReadings()
 
 void TstRecorders::xyEndsAfter8190PointsWithBarAt3()
 {
-    XyRecorder rec(&m_chart, &m_timer);
+    XyRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setRateIndex(0);
@@ -626,10 +627,10 @@ void TstRecorders::finishedRecordingKeepsItsVoltageScale()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     SetSaveFolder(dir.path() + QLatin1Char('/'));
-    TheVoltageScale().setLowVoltage(startLow);
+    m_session->voltageScale().setLowVoltage(startLow);
 
-    YtRecorder yt(&m_chart, &m_timer);
-    XyRecorder xyRec(&m_chart, &m_timer);
+    YtRecorder yt(m_session->link(), &m_chart, &m_timer);
+    XyRecorder xyRec(m_session->link(), &m_chart, &m_timer);
     Recorder* rec = xy ? static_cast<Recorder*>(&xyRec) : &yt;
     YtReadout ytReadout(&yt);
     XyReadout xyReadout(&xyRec);
@@ -643,7 +644,7 @@ void TstRecorders::finishedRecordingKeepsItsVoltageScale()
     rec->Click();
     for (int i = 1; i < 6; ++i) {
         if (switchWhileRecording && i == 3)
-            TheVoltageScale().setLowVoltage(!startLow);
+            m_session->voltageScale().setLowVoltage(!startLow);
         g_tick += 200;
         m_link.a = 51 + 10 * i;
         m_link.b = 102 - 7 * i;
@@ -680,7 +681,7 @@ void TstRecorders::finishedRecordingKeepsItsVoltageScale()
     QCOMPARE(before.file, before.text.toUtf8());
     QVERIFY(!before.drawn.isEmpty());
 
-    TheVoltageScale().setLowVoltage(!TheVoltageScale().lowVoltage());
+    m_session->voltageScale().setLowVoltage(!m_session->voltageScale().lowVoltage());
     const Picture after = take();
     QCOMPARE(after.text, before.text);
     QCOMPARE(after.file, before.file);
@@ -690,7 +691,7 @@ void TstRecorders::finishedRecordingKeepsItsVoltageScale()
 
     // The next recording takes the scale in force at its start.
     rec->Click();
-    QCOMPARE(rec->voltsDivisor(), VoltsDivisor());
+    QCOMPARE(rec->voltsDivisor(), m_session->voltageScale().divisor());
     rec->Click();
 }
 
@@ -728,9 +729,9 @@ void TstRecorders::readoutRecomputedFromExport()
     QFETCH(int, channel);
     QFETCH(bool, lowVoltage);
     QFETCH(Store, store);
-    TheVoltageScale().setLowVoltage(lowVoltage);
-    YtRecorder yt(&m_chart, &m_timer);
-    XyRecorder xyRec(&m_chart, &m_timer);
+    m_session->voltageScale().setLowVoltage(lowVoltage);
+    YtRecorder yt(m_session->link(), &m_chart, &m_timer);
+    XyRecorder xyRec(m_session->link(), &m_chart, &m_timer);
     Recorder* rec = xy ? static_cast<Recorder*>(&xyRec) : &yt;
     YtReadout ytReadout(&yt);
     XyReadout xyReadout(&xyRec);
@@ -810,9 +811,9 @@ void TstRecorders::readoutSaysSimulatedAfterALoss_data()
 void TstRecorders::readoutSaysSimulatedAfterALoss()
 {
     QFETCH(int, kind);
-    YtRecorder yt(&m_chart, &m_timer);
-    XyRecorder xyRec(&m_chart, &m_timer);
-    BitRecorder bit(&m_chart, &m_timer);
+    YtRecorder yt(m_session->link(), &m_chart, &m_timer);
+    XyRecorder xyRec(m_session->link(), &m_chart, &m_timer);
+    BitRecorder bit(m_session->link(), &m_chart, &m_timer);
     Recorder* recs[] = {&yt, &xyRec, &bit};
     Recorder* rec = recs[kind];
     YtReadout ytReadout(&yt);
@@ -895,7 +896,7 @@ void TstRecorders::xyRateText()
 // points from the first stored one to the last.
 void TstRecorders::recordersRateFromTheirClocks()
 {
-    YtRecorder yt(&m_chart, &m_timer);
+    YtRecorder yt(m_session->link(), &m_chart, &m_timer);
     yt.setLink(m_link.link());
     yt.Setup();
     yt.Click();
@@ -906,7 +907,7 @@ void TstRecorders::recordersRateFromTheirClocks()
     yt.Click();
     QCOMPARE(yt.rateText(), QString("5 Messwerte, mittlerer Abstand 270 ms, größte Lücke 1020 ms"));
 
-    XyRecorder xyRec(&m_chart, &m_timer);
+    XyRecorder xyRec(m_session->link(), &m_chart, &m_timer);
     xyRec.setLink(m_link.link());
     xyRec.Setup();
     xyRec.Tick();  // the cursor, before the recording
@@ -983,8 +984,8 @@ void TstRecorders::sampleCarriesItsReadTime()
     device.start = g_tick;
     const int readsPerTick = bits ? 1 : 2;
     device.slowRead = slowTick < 0 ? -1 : slowTick * readsPerTick;
-    YtRecorder yt(&m_chart, &m_timer);
-    BitRecorder bit(&m_chart, &m_timer);
+    YtRecorder yt(m_session->link(), &m_chart, &m_timer);
+    BitRecorder bit(m_session->link(), &m_chart, &m_timer);
     SpanRecorder& rec = bits ? static_cast<SpanRecorder&>(bit) : yt;
     rec.setLink(device.link());
     yt.Setup();
@@ -1028,7 +1029,7 @@ void TstRecorders::xyPointTimedAtItsRead()
     TimedDevice device;
     device.start = g_tick;
     device.slowRead = 6;  // the A read of the fourth tick
-    XyRecorder rec(&m_chart, &m_timer);
+    XyRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(device.link());
     rec.Setup();
     rec.Click();  // the first point, at once

@@ -14,6 +14,7 @@
 #include "keptruns.h"
 #include "recordertables.h"
 #include "runsview.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "ytpage.h"
@@ -37,6 +38,7 @@ RecorderPage::Frame frame(QTimer* timer, QStringList* status, QString* chosenFil
 // A Y-t page on scripted inputs (A rising from a start value, B = A / 2), built and sized as on
 // the screen, span 1 s.
 struct YtFixture {
+    Session session;  // simulation on the 5-V scale
     QTimer timer;
     QStringList status;
     QString chosenFile;
@@ -44,7 +46,7 @@ struct YtFixture {
     std::unique_ptr<YtPage> page;
     explicit YtFixture(int channel = ChA)
     {
-        page = std::make_unique<YtPage>(frame(&timer, &status, &chosenFile));
+        page = std::make_unique<YtPage>(session, frame(&timer, &status, &chosenFile));
         page->resize(430, 380);
         page->Setup();
         page->ensureBuilt();
@@ -166,9 +168,7 @@ void TstRunsLegend::init()
 {
     g_tick = 40000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
     SetSaveFolder(QString());
-    InterfaceLink::ResetForTest();
 }
 
 void TstRunsLegend::cleanup()
@@ -476,10 +476,11 @@ void TstRunsLegend::triggerLabelCoversNoLane_data()
 void TstRunsLegend::triggerLabelCoversNoLane()
 {
     QFETCH(QSize, size);
+    Session session;
     QTimer timer;
     QStringList status;
     QString chosen;
-    BitPage page(frame(&timer, &status, &chosen));
+    BitPage page(session, frame(&timer, &status, &chosen));
     page.resize(size);
     page.Setup();
     page.ensureBuilt();

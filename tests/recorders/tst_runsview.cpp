@@ -10,6 +10,7 @@
 #include "interfacelink.h"
 #include "measurementexport.h"
 #include "runsview.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "ytpage.h"
@@ -25,6 +26,7 @@ QImage rgb(const QImage& image)
 
 // A Y-t page on a scripted input A, built and sized as on the screen.
 struct Page {
+    Session session;  // simulation on the 5-V scale
     QTimer timer;
     QStringList status;
     QString chosenFile;
@@ -39,7 +41,7 @@ struct Page {
         f.ctrlHeld = [] { return false; };
         f.rightShiftHeld = [] { return false; };
         f.chooseRunsFile = [this](QWidget*, bool) { return chosenFile; };
-        page = std::make_unique<YtPage>(f);
+        page = std::make_unique<YtPage>(session, f);
         page->resize(430, 380);
         page->Setup();
         page->ensureBuilt();
@@ -88,9 +90,7 @@ void TstRunsView::init()
 {
     g_tick = 40000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
     SetSaveFolder(QString());
-    InterfaceLink::ResetForTest();
 }
 
 void TstRunsView::cleanup()

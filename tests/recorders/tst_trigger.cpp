@@ -7,6 +7,7 @@
 #include "interfacelink.h"
 #include "measurementexport.h"
 #include "recordertables.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "trigger.h"
 #include "voltsdivisor.h"
@@ -67,6 +68,7 @@ private slots:
     void bitTriggerOnInputWithPreTrigger();
 
 private:
+    std::unique_ptr<Session> m_session;  // a fresh one per test: simulation on the 5-V scale
     FakeChart m_chart;
     QTimer m_timer;
     ScriptedLink m_link;
@@ -76,9 +78,8 @@ void TstTrigger::init()
 {
     g_tick = 100000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
     SetSaveFolder(QString());
-    InterfaceLink::ResetForTest();
+    m_session = std::make_unique<Session>();
     m_chart = FakeChart();
     m_timer.stop();
     m_link = ScriptedLink();
@@ -88,6 +89,7 @@ void TstTrigger::cleanup()
 {
     SetTickSource(nullptr);
     SetSaveFolder(QString());
+    m_session.reset();
 }
 
 // A sequence of raw readings through a wait: where it fires and what it keeps. Raw 51 is 1 V.
@@ -213,7 +215,7 @@ void TstTrigger::ytStoreHoldsPreTriggerAndRest()
     QFETCH(int, waitTicks);
     QFETCH(int, preKept);
     QFETCH(int, triggerMs);
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setSpanIndex(0);
@@ -292,8 +294,8 @@ void TstTrigger::preTriggerAtItsShareOfTheSpan()
     QFETCH(int, waitTicks);
     QFETCH(int, triggerMs);
     QFETCH(int, kept);
-    YtRecorder yt(&m_chart, &m_timer);
-    BitRecorder bit(&m_chart, &m_timer);
+    YtRecorder yt(m_session->link(), &m_chart, &m_timer);
+    BitRecorder bit(m_session->link(), &m_chart, &m_timer);
     SpanRecorder& rec = bits ? static_cast<SpanRecorder&>(bit) : yt;
     rec.setLink(m_link.link());
     yt.Setup();
@@ -342,7 +344,7 @@ void TstTrigger::preTriggerAtItsShareOfTheSpan()
 void TstTrigger::stopWhileWaitingKeepsPreviousRecording()
 {
     QTemporaryDir dir;
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     m_link.a = 100;
@@ -405,7 +407,7 @@ void TstTrigger::resultFollowsTheInputsWhileWaiting()
 {
     QFETCH(int, channel);
     QFETCH(QStringList, results);
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setChannel(channel);
@@ -444,7 +446,7 @@ void TstTrigger::immediateIsThePlainStart()
         QTemporaryDir dir;
         SetSaveFolder(dir.path());
         FakeChart chart;
-        YtRecorder rec(&chart, &m_timer);
+        YtRecorder rec(m_session->link(), &chart, &m_timer);
         rec.setLink(m_link.link());
         rec.Setup();
         rec.setSpanIndex(12);  // 30 minutes: auto-saves after every sample
@@ -488,7 +490,7 @@ void TstTrigger::immediateIsThePlainStart()
 
 void TstTrigger::continuousWaitsAgainAfterEachSpan()
 {
-    YtRecorder rec(&m_chart, &m_timer);
+    YtRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setSpanIndex(0);
@@ -513,7 +515,7 @@ void TstTrigger::continuousWaitsAgainAfterEachSpan()
 
 void TstTrigger::bitTriggerOnInputWithPreTrigger()
 {
-    BitRecorder rec(&m_chart, &m_timer);
+    BitRecorder rec(m_session->link(), &m_chart, &m_timer);
     rec.setLink(m_link.link());
     rec.Setup();
     rec.setSpanIndex(1);  // 2 s, 100 samples

@@ -6,6 +6,7 @@
 #include "interfacelink.h"
 #include "measurementexport.h"
 #include "runsview.h"
+#include "session.h"
 #include "stopwatch.h"
 #include "voltsdivisor.h"
 #include "recordertables.h"
@@ -17,6 +18,7 @@ uint32_t fakeTick() { return g_tick; }
 
 // A Y-t page on scripted inputs, built and sized as on the screen.
 struct Page {
+    Session session;  // simulation on the 5-V scale
     QTimer timer;
     QStringList status;
     int a = 0;
@@ -29,7 +31,7 @@ struct Page {
         f.noHardClick = [] {};
         f.ctrlHeld = [] { return false; };
         f.rightShiftHeld = [] { return false; };
-        page = std::make_unique<YtPage>(f);
+        page = std::make_unique<YtPage>(session, f);
         page->resize(430, 380);
         page->Setup();
         page->ensureBuilt();
@@ -101,9 +103,7 @@ void TstTriggerWait::init()
 {
     g_tick = 40000;
     SetTickSource(fakeTick);
-    SetVoltsDivisor(kVoltsDivisor5V);
     SetSaveFolder(QString());
-    InterfaceLink::ResetForTest();
 }
 
 void TstTriggerWait::cleanup()

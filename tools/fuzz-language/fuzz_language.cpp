@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
-#include "interfacelink.h"
 #include "interpreter.h"
 #include "programfile.h"
+#include "session.h"
 #include "textrules.h"
 
 namespace {
@@ -16,6 +16,7 @@ uint32_t fuzzTick() { return g_tick; }
 
 class FuzzHost final : public ProgramHost {
 public:
+    explicit FuzzHost(InterfaceLink& link) : m_link(link) {}
     ProgramLines lines;
     bool ctrl = false;
     qsizetype written = 0;
@@ -33,6 +34,10 @@ public:
     void pressRecorderButton(Recorder) override {}
     bool ctrlKeyDown() const override { return ctrl; }
     void beep() override {}
+    InterfaceLink& link() override { return m_link; }
+
+private:
+    InterfaceLink& m_link;
 };
 }  // namespace
 
@@ -44,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = data[0];
     const QByteArray text(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
-    InterfaceLink::ResetForTest();
+    Session session;  // each input on a device in its start state
     SetTickSource(fuzzTick);
     g_tick = 0xFFFFF000u;  // runs across the wrap-around of the 32-bit tick count
 
-    FuzzHost host;
+    FuzzHost host(session.link());
     host.lines = SplitProgramLines(text);
     host.ctrl = control & 0x80;
     Interpreter interp(host);

@@ -26,6 +26,7 @@
 #include "connectionstate.h"
 #include "iopanel.h"
 #include "lbrovant1.h"
+#include "session.h"
 #include "ytpage.h"
 
 namespace {
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
     qputenv("BROVANT_PORTS", portPath.toLocal8Bit());
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    TForm1 form;
+    Session session;
+    TForm1 form(session);
     form.show();
     // Connect the device as the user does: select its port, "Seriell verbinden".
     form.ioPanel->Timer1Timer();
@@ -173,7 +175,7 @@ int main(int argc, char** argv)
     }
     form.ioPanel->ListBoxCOM->setCurrentItem(items.first());
     form.ioPanel->Button1Click();
-    if (ConnectionState::instance().mode() != ConnectionState::Mode::Hardware) {
+    if (session.connectionState().mode() != ConnectionState::Mode::Hardware) {
         out << "no device answered on " << portPath << Qt::endl;
         return 1;
     }

@@ -11,6 +11,7 @@
 #include "lbrovant1.h"
 #include "portlist.h"
 #include "serialport.h"
+#include "session.h"
 
 namespace {
 double cpuSeconds()
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    TForm1 form;
+    Session session;
+    TForm1 form(session);
     form.show();
     if (mode == QLatin1String("idle")) {
         form.PageControl1->setCurrentIndex(0);

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include "lbrovant1.h"
 #include "projectorview.h"
+#include "session.h"
 
 namespace {
 double cpuSeconds()
@@ -41,7 +42,8 @@ int main(int argc, char** argv)
     if (args.size() < 2)
         return 2;
     const int seconds = args.at(1).toInt();
-    TForm1 form;
+    Session session;
+    TForm1 form(session);
     form.show();
     form.PageControl1->setCurrentIndex(0);
     form.toggleProjectorView();

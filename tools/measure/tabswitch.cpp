@@ -12,6 +12,7 @@
 #include <functional>
 #include "lbrovant1.h"
 #include "programpage.h"
+#include "session.h"
 
 namespace {
 // Switches and draws at once; returns milliseconds.
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList tabs{"Brovant", "Ein-/Ausgänge", "TY-Schreiber", "XY-Schreiber", "Bit-Schreiber", "Programm"};
     for (int round = 1; round <= rounds; ++round) {
-        TForm1 w;
+        Session session;
+        TForm1 w(session);
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
             return 1;
