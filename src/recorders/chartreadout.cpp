@@ -90,18 +90,6 @@ QString Volts(Hundredths hundredths)
     return Number(hundredths) + QStringLiteral(" V");
 }
 
-// The name of the quantity a combined channel forms, as its list item writes it.
-QString YtQuantityName(int channel)
-{
-    switch (channel) {
-    case ChAminusB: return QStringLiteral("A-B");
-    case ChBminusA: return QStringLiteral("B-A");
-    case ChAplusB: return QStringLiteral("A+B");
-    case ChAtimesB: return QStringLiteral("A*B");
-    default: return QStringLiteral("A");
-    }
-}
-
 QString YtUnit(int channel)
 {
     return channel == ChAtimesB ? QStringLiteral(" V²") : QStringLiteral(" V");
@@ -161,6 +149,17 @@ QString InputsText(std::optional<int> inputs)
 }
 
 }  // namespace
+
+QString YtQuantityName(int channel)
+{
+    switch (channel) {
+    case ChAminusB: return QStringLiteral("A-B");
+    case ChBminusA: return QStringLiteral("B-A");
+    case ChAplusB: return QStringLiteral("A+B");
+    case ChAtimesB: return QStringLiteral("A*B");
+    default: return QStringLiteral("A");
+    }
+}
 
 int NearestXyPoint(const std::vector<XyRecorder::XYPoint>& points, int count, double x, double y,
                    double voltsDivisor, double pxPerVoltX, double pxPerVoltY)

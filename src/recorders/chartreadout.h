@@ -12,6 +12,9 @@
 // rounded as in the export (two decimals, decimal comma); a value beyond ±10¹³ (only a hostile
 // file has one) and every difference formed from it reads "–".
 
+// The name of the quantity a Y-t channel draws in red, as its list item writes it ("A", "A-B" …).
+QString YtQuantityName(int channel);
+
 // The counted sample nearest in time to `ms` among the first `count` samples, which are in time
 // order; the earlier one on a tie. -1 when there are none.
 template <class Sample>

@@ -35,18 +35,6 @@ const QColor kStoreColor(255, 0, 0);  // the recorder's own red
 constexpr int kPad = 3;
 constexpr int kKeyGap = 4;  // between a key's line and its name, and between two keys
 
-// The channel's value drawn in red, named as the readout names it.
-QString RedCurveName(int channel)
-{
-    switch (channel) {
-    case ChAminusB: return QStringLiteral("A-B");
-    case ChBminusA: return QStringLiteral("B-A");
-    case ChAplusB: return QStringLiteral("A+B");
-    case ChAtimesB: return QStringLiteral("A*B");
-    default: return QStringLiteral("A");
-    }
-}
-
 // "1 Messung", "2 Messungen".
 QString RunsCount(int n)
 {
@@ -275,7 +263,7 @@ QVector<RunsLegend::Key> RunsLegend::keyOf(int id) const
     const Run* run = id == -1 ? nullptr : m_runs->find(id);
     QVector<Key> key;
     if (YtDrawsRed(ch))
-        key.push_back({run ? PaleRunColor(id, background, RunCurve::A) : kStoreColor, RedCurveName(ch)});
+        key.push_back({run ? PaleRunColor(id, background, RunCurve::A) : kStoreColor, YtQuantityName(ch)});
     if (YtDrawsHighlight(ch) && (!run || run->hasB))
         key.push_back({run ? PaleRunColor(id, background, RunCurve::B)
                            : QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight),
