@@ -210,8 +210,9 @@ ProjectorValues CurrentProjectorValues(const Session& session)
 
 QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage)
 {
-    const QString number = raw < 0 ? QStringLiteral("–,––") : VoltText(raw / VoltsDivisorFor(lowVoltage));
-    return QString(input) + QStringLiteral("  ") + number + QStringLiteral(" V");
+    const ChannelScale scale = ChannelScale::Volts(VoltsDivisorFor(lowVoltage));
+    const QString number = raw < 0 ? QStringLiteral("–,––") : scale.text(scale.value(raw));
+    return QString(input) + QStringLiteral("  ") + number + QLatin1Char(' ') + scale.unit();
 }
 
 QString ProjectorByteText(int32_t value)

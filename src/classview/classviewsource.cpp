@@ -16,12 +16,6 @@
 #include "ytrecorder.h"
 
 namespace {
-// The volts of a recording: raw counts divided by the divisor it was recorded with.
-double recordingDivisor(const Recorder& r)
-{
-    return r.voltsDivisor();
-}
-
 // Four decimals are more than the chart can show and keep the answers short.
 double rounded(double v)
 {
@@ -61,9 +55,9 @@ QString kindName(ClassViewSource::Kind kind)
 }
 }  // namespace
 
-QString ClassViewVolts(int32_t raw, double voltsDivisor)
+QString ClassViewVolts(int32_t raw, const ChannelScale& scale)
 {
-    return raw < 0 ? QString() : VoltText(raw / voltsDivisor);
+    return raw < 0 ? QString() : scale.text(scale.value(raw));
 }
 
 ClassViewSource::ClassViewSource(const Session& session, YtRecorder* yt, XyRecorder* xy, BitRecorder* bit,
@@ -118,7 +112,9 @@ ClassViewSource::Axes ClassViewSource::axesOf(Kind kind) const
             return *shown;
     }
     Axes a;
-    const double vd = recorder() ? recordingDivisor(*recorder()) : m_session.voltageScale().divisor();
+    // The scales of the recording shown, whose values the chart draws.
+    const ChannelScale sa = recorder() ? recorder()->scaleA() : m_session.voltageScale().inputScale();
+    const ChannelScale sb = recorder() ? recorder()->scaleB() : m_session.voltageScale().inputScale();
     if (kind == Kind::Yt || kind == Kind::Bit) {
         const SpanRecorder* r = kind == Kind::Yt ? static_cast<const SpanRecorder*>(m_yt) : m_bit;
         const TimeSpan& span = TimeSpanAt(r->spanIndex());
@@ -127,21 +123,22 @@ ClassViewSource::Axes ClassViewSource::axesOf(Kind kind) const
         a.captionX = QStringLiteral("s");
     }
     if (kind == Kind::Yt) {
-        const AxisRange y = YtChannelAxis(m_yt->channel(), vd);
+        const AxisRange y = YtChannelAxis(m_yt->channel(), sa);
         a.ymin = y.min;
         a.ymax = y.max;
-        a.captionY = m_yt->channel() == ChAtimesB ? QStringLiteral("V²") : QStringLiteral("V");
+        a.captionY = YtChannelScale(m_yt->channel(), sa, sb).unit();
     } else if (kind == Kind::Bit) {
         a.ymax = 8;
         a.ydiv = 1;
         a.captionY = QStringLiteral("Bit");
     } else if (kind == Kind::Xy) {
-        const AxisRange x = XyQuantityAxis(m_xy->quantityX(), vd), y = XyQuantityAxis(m_xy->quantityY(), vd);
+        const AxisRange x = XyQuantityAxis(m_xy->quantityX(), sa), y = XyQuantityAxis(m_xy->quantityY(), sa);
         a.xmin = x.min;
         a.xmax = x.max;
         a.ymin = y.min;
         a.ymax = y.max;
-        a.captionX = a.captionY = QStringLiteral("V");
+        a.captionX = XyQuantityScale(m_xy->quantityX(), sa, sb).unit();
+        a.captionY = XyQuantityScale(m_xy->quantityY(), sa, sb).unit();
     }
     return a;
 }
@@ -152,7 +149,7 @@ QString ClassViewSource::seriesId() const
     if (!r)
         return {};
     // What changes the drawn values of the samples already sent.
-    const qint64 scale = std::llround(recordingDivisor(*r) * 1000.0);
+    const qint64 scale = std::llround(r->scaleA().countsPerUnit() * 1000.0);
     QString view;
     switch (m_kind) {
     case Kind::Yt: view = QString::number(m_yt->channel()); break;
@@ -166,9 +163,9 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
 {
     const LatestReads& reads = m_session.latestReads();
     const ConnectionState& state = m_session.connectionState();
-    const double vd = m_session.voltageScale().divisor();
+    const ChannelScale input = m_session.voltageScale().inputScale();
     QJsonObject live;
-    const QString a = ClassViewVolts(reads.analogA(), vd), b = ClassViewVolts(reads.analogB(), vd);
+    const QString a = ClassViewVolts(reads.analogA(), input), b = ClassViewVolts(reads.analogB(), input);
     live.insert(QStringLiteral("a"), a.isEmpty() ? QJsonValue() : QJsonValue(a));
     live.insert(QStringLiteral("b"), b.isEmpty() ? QJsonValue() : QJsonValue(b));
     live.insert(QStringLiteral("ein"), byteOrNull(reads.inputs()));
@@ -193,7 +190,6 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
         live.insert(QStringLiteral("aufnahme"), QJsonValue());
         return QJsonDocument(live).toJson(QJsonDocument::Compact);
     }
-    const double rvd = recordingDivisor(*r);
     const QString id = seriesId();
     const int count = r->count();
     // Within a series the samples only grow; a page that has more than there are missed a new
@@ -232,10 +228,12 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
             curves.append(curve(ch == ChAB ? channels.value(ChA) : channels.value(ch), colours.red, 1));
         if (high)
             curves.append(curve(channels.value(ChB), colours.highlight, 2));
+        const ChannelScale& sb = m_yt->scaleB();
+        const ChannelScale cs = YtChannelScale(ch, m_yt->scaleA(), sb);
         for (int i = first; i < last; ++i) {
             const YtRecorder::YTSample& s = m_yt->samples()[i];
-            values.append(QJsonArray{s.Time / 1000.0, red ? QJsonValue(rounded(YtChannelVolts(ch, s.A, s.B, rvd))) : QJsonValue(),
-                                     high ? QJsonValue(rounded(s.B / rvd)) : QJsonValue()});
+            values.append(QJsonArray{s.Time / 1000.0, red ? QJsonValue(rounded(YtChannelValue(ch, s.A, s.B, cs))) : QJsonValue(),
+                                     high ? QJsonValue(rounded(sb.value(s.B))) : QJsonValue()});
         }
         break;
     }
@@ -245,9 +243,10 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
                                                  + QStringLiteral(" über ") + q.value(m_xy->quantityX()));
         curves.append(curve(q.value(m_xy->quantityY()) + QStringLiteral(" über ") + q.value(m_xy->quantityX()),
                             colours.red, 1));
+        const ChannelScale sx = m_xy->scaleX(), sy = m_xy->scaleY();
         for (int i = first; i < last; ++i) {
             const XyRecorder::XYPoint& p = m_xy->points()[i];
-            values.append(QJsonArray{rounded(p.X / rvd), rounded(p.Y / rvd)});
+            values.append(QJsonArray{rounded(sx.value(p.X)), rounded(sy.value(p.Y))});
         }
         break;
     }
@@ -301,7 +300,7 @@ QByteArray ClassViewSource::downloadData() const
     Run run;
     switch (m_kind) {
     case Kind::Yt:
-        run = YtRunFrom(*m_yt, m_yt->voltsDivisor());
+        run = YtRunFrom(*m_yt);
         run.name = QStringLiteral("TY-Schreiber");
         break;
     case Kind::Bit:

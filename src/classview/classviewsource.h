@@ -1,4 +1,5 @@
 #pragma once
+#include "channelscale.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -85,4 +86,4 @@ private:
 
 // A live voltage as the page shows it: two decimals with a decimal comma ("2,35"); empty before
 // the first read.
-QString ClassViewVolts(int32_t raw, double voltsDivisor);
+QString ClassViewVolts(int32_t raw, const ChannelScale& scale);

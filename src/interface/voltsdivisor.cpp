@@ -10,7 +10,5 @@ void VoltageScale::setDivisor(double countsPerVolt)
 
 QString VoltText(double volts)
 {
-    // The decimal comma of the German window and of the exports, whatever the system's locale;
-    // the sign is always '-' and digits are never grouped.
-    return QString::number(volts, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return ChannelScale().text(volts);
 }

@@ -12,7 +12,7 @@ QString HexHint(int32_t value)
 
 double RawToVolts(int32_t raw, const VoltageScale& scale)
 {
-    return raw / scale.divisor();
+    return scale.inputScale().value(raw);
 }
 
 int WheelSteps(int angleDelta)

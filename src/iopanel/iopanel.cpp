@@ -23,8 +23,6 @@
 #include "voltsdivisor.h"
 
 namespace {
-const QString kScale5V = QStringLiteral("0;1;2;3;4;5");
-const QString kScale3V3 = QStringLiteral("0;;;1;;;2;;;3;3.3");
 constexpr int kIntervalSimulating = 50;
 constexpr int kIntervalConnected = 100;
 
@@ -233,8 +231,9 @@ void IoPanel::Timer2Timer()
             NoHardClick();
         Anal1->setValue(a);
         Anal2->setValue(b);
-        Anal1->setCaption(VoltText(RawToVolts(a, m_session.voltageScale())));
-        Anal2->setCaption(VoltText(RawToVolts(b, m_session.voltageScale())));
+        const ChannelScale input = m_session.voltageScale().inputScale();
+        Anal1->setCaption(input.text(input.value(a)));
+        Anal2->setCaption(input.text(input.value(b)));
     }
 
     const int f = m_link.ReadInputs();
@@ -298,7 +297,8 @@ void IoPanel::ToggleBoxClick(QPushButton* sender)
 void IoPanel::TrackBarDACChange()
 {
     Anal3->setValue(TrackBarDAC->value());
-    Anal3->setCaption(VoltText(Anal3->Value() / m_session.voltageScale().divisor()));
+    const ChannelScale input = m_session.voltageScale().inputScale();
+    Anal3->setCaption(input.text(input.value(Anal3->Value())));
     m_link.WriteAnalogOut(static_cast<uint8_t>(TrackBarDAC->value()));
 }
 
@@ -315,8 +315,9 @@ void IoPanel::AnalClick()
 void IoPanel::CheckBox2Change()
 {
     const bool mode3V3 = CheckBox2->isChecked();
+    const ChannelScale input = ChannelScale::Volts(VoltsDivisorFor(mode3V3));
     for (TAnal* m : {Anal1, Anal2}) {
-        m->setScale(mode3V3 ? kScale3V3 : kScale5V);
+        m->setScale(input.meterScale());
         m->setMax(255);
     }
     m_session.voltageScale().setLowVoltage(mode3V3);

@@ -5,7 +5,6 @@
 #include <optional>
 #include "measurementexport.h"
 #include "recordertables.h"
-#include "voltsdivisor.h"
 
 namespace {
 
@@ -85,15 +84,18 @@ QString Seconds(Hundredths hundredths)
     return Number(hundredths) + QStringLiteral(" s");
 }
 
-QString Volts(Hundredths hundredths)
+// A value with its unit: "2,35 V".
+QString WithUnit(Hundredths hundredths, const ChannelScale& scale)
 {
-    return Number(hundredths) + QStringLiteral(" V");
+    return Number(hundredths) + QLatin1Char(' ') + scale.unit();
 }
 
-QString YtUnit(int channel)
-{
-    return channel == ChAtimesB ? QStringLiteral(" V²") : QStringLiteral(" V");
-}
+// The cells' arithmetic for the channel rule: sums and differences exact, products rounded.
+struct CellArithmetic {
+    Hundredths minus(Hundredths a, Hundredths b) const { return Minus(a, b); }
+    Hundredths plus(Hundredths a, Hundredths b) const { return Plus(a, b); }
+    Hundredths times(Hundredths a, Hundredths b) const { return Product(a, b); }
+};
 
 // The time cell of a sample, in hundredths of a second.
 Hundredths TimeCell(int32_t ms)
@@ -101,19 +103,11 @@ Hundredths TimeCell(int32_t ms)
     return Cell(ms / 1000.0);
 }
 
-// The channel's value in hundredths of a volt (of a volt squared for the product), formed from
-// the cells of A and B.
-Hundredths YtChannelCell(int channel, const YtRecorder::YTSample& s, double voltsDivisor)
+// The channel's value in hundredths of its unit, formed from the cells of A and B.
+Hundredths YtChannelCell(int channel, const YtRecorder::YTSample& s, const ChannelScale& scaleA,
+                         const ChannelScale& scaleB)
 {
-    const Hundredths a = Cell(s.A / voltsDivisor), b = Cell(s.B / voltsDivisor);
-    switch (channel) {
-    case ChB: return b;
-    case ChAminusB: return Minus(a, b);
-    case ChBminusA: return Minus(b, a);
-    case ChAplusB: return Plus(a, b);
-    case ChAtimesB: return Product(a, b);
-    default: return a;
-    }
+    return FormYtChannel(channel, Cell(scaleA.value(s.A)), Cell(scaleB.value(s.B)), CellArithmetic());
 }
 
 QString InputBits(int32_t inputs)
@@ -162,11 +156,11 @@ QString YtQuantityName(int channel)
 }
 
 int NearestXyPoint(const std::vector<XyRecorder::XYPoint>& points, int count, double x, double y,
-                   double voltsDivisor, double pxPerVoltX, double pxPerVoltY)
+                   const ChannelScale& scaleX, const ChannelScale& scaleY, double pxPerVoltX, double pxPerVoltY)
 {
     count = std::min<int>(count, int(points.size()));
     // Distances in pixels; the search compares squares, all points once (8,190 at most).
-    const double kx = pxPerVoltX / voltsDivisor, ky = pxPerVoltY / voltsDivisor;
+    const double kx = pxPerVoltX / scaleX.countsPerUnit(), ky = pxPerVoltY / scaleY.countsPerUnit();
     const double px = x * pxPerVoltX, py = y * pxPerVoltY;
     int best = -1;
     double bestD = std::numeric_limits<double>::infinity();
@@ -182,46 +176,51 @@ int NearestXyPoint(const std::vector<XyRecorder::XYPoint>& points, int count, do
     return best;
 }
 
-QString YtReadoutText(const YtRecorder::YTSample& s, int channel, double voltsDivisor)
+QString YtReadoutText(const YtRecorder::YTSample& s, int channel, const ChannelScale& scaleA, const ChannelScale& scaleB)
 {
     QString text = QStringLiteral("t = ") + Seconds(TimeCell(s.Time));
     if (channel == ChAB)
-        return text + QStringLiteral("  A = ") + Volts(Cell(s.A / voltsDivisor)) + QStringLiteral("  B = ") +
-               Volts(Cell(s.B / voltsDivisor));
+        return text + QStringLiteral("  A = ") + WithUnit(Cell(scaleA.value(s.A)), scaleA) + QStringLiteral("  B = ") +
+               WithUnit(Cell(scaleB.value(s.B)), scaleB);
     if (channel == ChB)
-        return text + QStringLiteral("  B = ") + Volts(Cell(s.B / voltsDivisor));
+        return text + QStringLiteral("  B = ") + WithUnit(Cell(scaleB.value(s.B)), scaleB);
     return text + QStringLiteral("  ") + YtQuantityName(channel) + QStringLiteral(" = ") +
-           Number(YtChannelCell(channel, s, voltsDivisor)) + YtUnit(channel);
+           WithUnit(YtChannelCell(channel, s, scaleA, scaleB), YtChannelScale(channel, scaleA, scaleB));
 }
 
 QString YtDifferenceText(const YtRecorder::YTSample& first, const YtRecorder::YTSample& second, int channel,
-                         double voltsDivisor)
+                         const ChannelScale& scaleA, const ChannelScale& scaleB)
 {
     const Hundredths dt = Minus(TimeCell(second.Time), TimeCell(first.Time));
     QString text = TimeDifference(dt);
     if (channel == ChAB) {
-        text += QStringLiteral("  ΔA = ") + Volts(Minus(Cell(second.A / voltsDivisor), Cell(first.A / voltsDivisor)));
-        text += QStringLiteral("  ΔB = ") + Volts(Minus(Cell(second.B / voltsDivisor), Cell(first.B / voltsDivisor)));
+        text += QStringLiteral("  ΔA = ") +
+                WithUnit(Minus(Cell(scaleA.value(second.A)), Cell(scaleA.value(first.A))), scaleA);
+        text += QStringLiteral("  ΔB = ") +
+                WithUnit(Minus(Cell(scaleB.value(second.B)), Cell(scaleB.value(first.B))), scaleB);
     } else {
-        // For the product: the difference of the two rounded products the readout shows.
+        // For the product: the difference of the two rounded products the readout shows. The
+        // quantity's symbol ("ΔU"), or the channel's name where it has none ("Δ(A*B)").
+        const ChannelScale scale = YtChannelScale(channel, scaleA, scaleB);
         const Hundredths d =
-            Minus(YtChannelCell(channel, second, voltsDivisor), YtChannelCell(channel, first, voltsDivisor));
-        text += channel == ChAtimesB ? QStringLiteral("  Δ(A*B) = ") : QStringLiteral("  ΔU = ");
-        text += Number(d) + YtUnit(channel);
+            Minus(YtChannelCell(channel, second, scaleA, scaleB), YtChannelCell(channel, first, scaleA, scaleB));
+        const QString symbol = scale.symbol().isEmpty() ? QStringLiteral("(%1)").arg(YtQuantityName(channel)) : scale.symbol();
+        text += QStringLiteral("  Δ") + symbol + QStringLiteral(" = ") + WithUnit(d, scale);
     }
     return text + Frequency(dt);
 }
 
-QString XyReadoutText(const XyRecorder::XYPoint& p, double voltsDivisor)
+QString XyReadoutText(const XyRecorder::XYPoint& p, const ChannelScale& scaleX, const ChannelScale& scaleY)
 {
-    return QStringLiteral("x = ") + Volts(Cell(p.X / voltsDivisor)) + QStringLiteral("  y = ") +
-           Volts(Cell(p.Y / voltsDivisor));
+    return QStringLiteral("x = ") + WithUnit(Cell(scaleX.value(p.X)), scaleX) + QStringLiteral("  y = ") +
+           WithUnit(Cell(scaleY.value(p.Y)), scaleY);
 }
 
-QString XyDifferenceText(const XyRecorder::XYPoint& first, const XyRecorder::XYPoint& second, double voltsDivisor)
+QString XyDifferenceText(const XyRecorder::XYPoint& first, const XyRecorder::XYPoint& second, const ChannelScale& scaleX,
+                         const ChannelScale& scaleY)
 {
-    return QStringLiteral("Δx = ") + Volts(Minus(Cell(second.X / voltsDivisor), Cell(first.X / voltsDivisor))) +
-           QStringLiteral("  Δy = ") + Volts(Minus(Cell(second.Y / voltsDivisor), Cell(first.Y / voltsDivisor)));
+    return QStringLiteral("Δx = ") + WithUnit(Minus(Cell(scaleX.value(second.X)), Cell(scaleX.value(first.X))), scaleX) +
+           QStringLiteral("  Δy = ") + WithUnit(Minus(Cell(scaleY.value(second.Y)), Cell(scaleY.value(first.Y))), scaleY);
 }
 
 QString BitReadoutText(const BitRecorder::DDSample& s)
@@ -296,12 +295,12 @@ QVector<double> YtReadout::ysOf(int i) const
 {
     // The curves the chart draws for the channel: B in the highlight colour, the red value.
     const YtRecorder::YTSample& s = m_rec->samples()[i];
-    const double vd = m_rec->voltsDivisor();
+    const int ch = m_rec->channel();
     QVector<double> ys;
-    if (YtDrawsHighlight(m_rec->channel()))
-        ys << s.B / vd;
-    if (YtDrawsRed(m_rec->channel()))
-        ys << YtChannelVolts(m_rec->channel(), s.A, s.B, vd);
+    if (YtDrawsHighlight(ch))
+        ys << m_rec->scaleB().value(s.B);
+    if (YtDrawsRed(ch))
+        ys << YtChannelValue(ch, s.A, s.B, YtChannelScale(ch, m_rec->scaleA(), m_rec->scaleB()));
     return ys;
 }
 
@@ -311,46 +310,48 @@ QVector<ReadoutSource::Curve> YtReadout::curves() const
     const int ch = m_rec->channel();
     QVector<Curve> c;
     if (YtDrawsHighlight(ch))
-        c.push_back({QStringLiteral("B"), QStringLiteral("V")});
+        c.push_back({QStringLiteral("B"), m_rec->scaleB().unit()});
     if (YtDrawsRed(ch))
-        c.push_back({YtQuantityName(ch), YtUnit(ch).trimmed()});
+        c.push_back({YtQuantityName(ch), YtChannelScale(ch, m_rec->scaleA(), m_rec->scaleB()).unit()});
     return c;
 }
 
 QString YtReadout::readoutText(int i) const
 {
-    return YtReadoutText(m_rec->samples()[i], m_rec->channel(), m_rec->voltsDivisor()) + SimulatedNote(*m_rec, i);
+    return YtReadoutText(m_rec->samples()[i], m_rec->channel(), m_rec->scaleA(), m_rec->scaleB()) +
+           SimulatedNote(*m_rec, i);
 }
 
 QString YtReadout::differenceText(int first, int second) const
 {
-    return YtDifferenceText(m_rec->samples()[first], m_rec->samples()[second], m_rec->channel(), m_rec->voltsDivisor()) +
+    return YtDifferenceText(m_rec->samples()[first], m_rec->samples()[second], m_rec->channel(), m_rec->scaleA(),
+                            m_rec->scaleB()) +
            SimulatedNote(*m_rec, first, second);
 }
 
 int XyReadout::nearest(double x, double y, double pxPerX, double pxPerY) const
 {
-    return NearestXyPoint(m_rec->points(), m_rec->count(), x, y, m_rec->voltsDivisor(), pxPerX, pxPerY);
+    return NearestXyPoint(m_rec->points(), m_rec->count(), x, y, m_rec->scaleX(), m_rec->scaleY(), pxPerX, pxPerY);
 }
 
 double XyReadout::xOf(int i) const
 {
-    return m_rec->points()[i].X / m_rec->voltsDivisor();
+    return m_rec->scaleX().value(m_rec->points()[i].X);
 }
 
 QVector<double> XyReadout::ysOf(int i) const
 {
-    return {m_rec->points()[i].Y / m_rec->voltsDivisor()};
+    return {m_rec->scaleY().value(m_rec->points()[i].Y)};
 }
 
 QString XyReadout::readoutText(int i) const
 {
-    return XyReadoutText(m_rec->points()[i], m_rec->voltsDivisor()) + SimulatedNote(*m_rec, i);
+    return XyReadoutText(m_rec->points()[i], m_rec->scaleX(), m_rec->scaleY()) + SimulatedNote(*m_rec, i);
 }
 
 QString XyReadout::differenceText(int first, int second) const
 {
-    return XyDifferenceText(m_rec->points()[first], m_rec->points()[second], m_rec->voltsDivisor()) +
+    return XyDifferenceText(m_rec->points()[first], m_rec->points()[second], m_rec->scaleX(), m_rec->scaleY()) +
            SimulatedNote(*m_rec, first, second);
 }
 
@@ -417,7 +418,7 @@ QVector<double> RunReadout::ysOf(int i) const
 double RunReadout::resolutionY() const
 {
     const Run* r = run();
-    const double recorderStep = m_yt ? 1 / m_yt->voltsDivisor() : 0;
+    const double recorderStep = m_yt ? m_yt->scaleA().step() : 0;
     if (!r || r->kind == Run::Bits)
         return 0;
     std::vector<double> values(r->a.begin(), r->a.end());
@@ -441,10 +442,10 @@ QVector<ReadoutSource::Curve> RunReadout::curves() const
     // In the order of ysOf.
     const int ch = m_yt->channel();
     if (YtDrawsHighlight(ch) && r->hasB)
-        c.push_back({QStringLiteral("B"), QStringLiteral("V")});
+        c.push_back({QStringLiteral("B"), r->scaleB.unit()});
     double v = 0;
     if (YtDrawsRed(ch) && RunChannelValue(*r, ch, 0, v))
-        c.push_back({YtQuantityName(ch), YtUnit(ch).trimmed()});
+        c.push_back({YtQuantityName(ch), YtChannelScale(ch, r->scaleA, r->scaleB).unit()});
     return c;
 }
 
@@ -464,9 +465,9 @@ QString RunReadout::readoutText(int i) const
     QString text = r->name + QStringLiteral(": t = ") + Seconds(Cell(r->t.at(i)));
     if (r->kind == Run::Bits)
         return text + InputsText(InputsOf(r->a.at(i)));
-    text += QStringLiteral("  A = ") + Volts(Cell(r->a.at(i)));
+    text += QStringLiteral("  A = ") + WithUnit(Cell(r->a.at(i)), r->scaleA);
     if (r->hasB)
-        text += QStringLiteral("  B = ") + Volts(Cell(r->b.at(i)));
+        text += QStringLiteral("  B = ") + WithUnit(Cell(r->b.at(i)), r->scaleB);
     return text;
 }
 
@@ -487,8 +488,8 @@ QString RunReadout::differenceText(int first, int second) const
         return text + (inputs.isEmpty() ? QStringLiteral("  keine Änderung")
                                         : QStringLiteral("  geändert: ") + inputs.join(QStringLiteral(", ")));
     }
-    text += QStringLiteral("  ΔA = ") + Volts(Minus(Cell(r->a.at(second)), Cell(r->a.at(first))));
+    text += QStringLiteral("  ΔA = ") + WithUnit(Minus(Cell(r->a.at(second)), Cell(r->a.at(first))), r->scaleA);
     if (r->hasB)
-        text += QStringLiteral("  ΔB = ") + Volts(Minus(Cell(r->b.at(second)), Cell(r->b.at(first))));
+        text += QStringLiteral("  ΔB = ") + WithUnit(Minus(Cell(r->b.at(second)), Cell(r->b.at(first))), r->scaleB);
     return text + Frequency(dt);
 }

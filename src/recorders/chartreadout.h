@@ -41,19 +41,21 @@ int NearestByTime(const std::vector<Sample>& samples, int count, double ms)
 // The counted X-Y point nearest to (x, y) volts on the screen: distances are measured in pixels,
 // `pxPerVoltX` and `pxPerVoltY` being the axes' scales. The earliest point on a tie; -1 when none.
 int NearestXyPoint(const std::vector<XyRecorder::XYPoint>& points, int count, double x, double y,
-                   double voltsDivisor, double pxPerVoltX, double pxPerVoltY);
+                   const ChannelScale& scaleX, const ChannelScale& scaleY, double pxPerVoltX, double pxPerVoltY);
 
 // Readout of one sample: "t = 4,20 s  A = 2,35 V"; both inputs for "A und B-Eingang", the formed
-// quantity with its name and unit for the other combined channels.
-QString YtReadoutText(const YtRecorder::YTSample& s, int channel, double voltsDivisor);
+// quantity with its name and unit for the other combined channels. The inputs' values and units
+// from their scales.
+QString YtReadoutText(const YtRecorder::YTSample& s, int channel, const ChannelScale& scaleA, const ChannelScale& scaleB);
 // Between two markers: "Δt = 0,50 s  ΔU = 1,20 V  f = 2,00 Hz" (f = 1 / |Δt|, left out while
 // Δt is 0); ΔA and ΔB for "A und B-Eingang", Δ(A*B) in V² for the product.
 QString YtDifferenceText(const YtRecorder::YTSample& first, const YtRecorder::YTSample& second, int channel,
-                         double voltsDivisor);
+                         const ChannelScale& scaleA, const ChannelScale& scaleB);
 
-// "x = 1,10 V  y = 1,25 V" and "Δx = 0,50 V  Δy = 1,20 V" (raw values divided by VoltsDivisor).
-QString XyReadoutText(const XyRecorder::XYPoint& p, double voltsDivisor);
-QString XyDifferenceText(const XyRecorder::XYPoint& first, const XyRecorder::XYPoint& second, double voltsDivisor);
+// "x = 1,10 V  y = 1,25 V" and "Δx = 0,50 V  Δy = 1,20 V" (raw values as values of the x and y scales).
+QString XyReadoutText(const XyRecorder::XYPoint& p, const ChannelScale& scaleX, const ChannelScale& scaleY);
+QString XyDifferenceText(const XyRecorder::XYPoint& first, const XyRecorder::XYPoint& second, const ChannelScale& scaleX,
+                         const ChannelScale& scaleY);
 
 // "t = 0,42 s  Eingänge 10100101 = 165", input 7 first as in a binary number.
 QString BitReadoutText(const BitRecorder::DDSample& s);
@@ -97,7 +99,7 @@ public:
         QString unit;
     };
     virtual QVector<Curve> curves() const { return {}; }
-    virtual QString xUnit() const { return timeAxis() ? QStringLiteral("s") : QStringLiteral("V"); }
+    virtual QString xUnit() const { return timeAxis() ? QStringLiteral("s") : QString(); }
     // The smallest difference the stored values can show on each axis (a millisecond, one
     // count); a zoom ends at ten of them. 0: no such limit.
     virtual double resolutionX() const { return 0; }
@@ -111,7 +113,7 @@ public:
     explicit YtReadout(const YtRecorder* recorder) : m_rec(recorder) {}
     int count() const override { return m_rec->count(); }
     double resolutionX() const override { return 0.001; }
-    double resolutionY() const override { return 1 / m_rec->voltsDivisor(); }
+    double resolutionY() const override { return m_rec->scaleA().step(); }
     bool timeAxis() const override { return true; }
     int nearest(double x, double y, double pxPerX, double pxPerY) const override;
     double xOf(int i) const override;
@@ -128,15 +130,16 @@ class XyReadout final : public ReadoutSource {
 public:
     explicit XyReadout(const XyRecorder* recorder) : m_rec(recorder) {}
     int count() const override { return m_rec->count(); }
-    double resolutionX() const override { return 1 / m_rec->voltsDivisor(); }
-    double resolutionY() const override { return 1 / m_rec->voltsDivisor(); }
+    double resolutionX() const override { return m_rec->scaleX().step(); }
+    double resolutionY() const override { return m_rec->scaleY().step(); }
     bool timeAxis() const override { return false; }
+    QString xUnit() const override { return m_rec->scaleX().unit(); }
     int nearest(double x, double y, double pxPerX, double pxPerY) const override;
     double xOf(int i) const override;
     QVector<double> ysOf(int i) const override;
     QString readoutText(int i) const override;
     QString differenceText(int first, int second) const override;
-    QVector<Curve> curves() const override { return {{QStringLiteral("y"), QStringLiteral("V")}}; }
+    QVector<Curve> curves() const override { return {{QStringLiteral("y"), m_rec->scaleY().unit()}}; }
 
 private:
     const XyRecorder* m_rec;

@@ -12,14 +12,26 @@
 #include "datafile.h"
 #include "plainfile.h"
 #include "recordertables.h"
-#include "voltsdivisor.h"
 #include "ytrecorder.h"
 
 namespace {
 
 const QString kTimeColumn = QStringLiteral("t in s");
-const QString kAColumn = QStringLiteral("A in V");
-const QString kBColumn = QStringLiteral("B in V");
+// An input's column: "A in V", "B in °C".
+const QString kUnitSeparator = QStringLiteral(" in ");
+QString InputColumn(const QString& input, const ChannelScale& scale)
+{
+    return input + kUnitSeparator + scale.unit();
+}
+// The unit of an input's column (`header` trimmed): "A in °C" is input A in °C. False for other columns.
+bool InputColumnUnit(const QString& header, const QString& input, QString& unit)
+{
+    const QString start = input + kUnitSeparator;
+    if (!header.startsWith(start))
+        return false;
+    unit = header.mid(start.size()).trimmed();
+    return !unit.isEmpty();
+}
 const QString kInputsColumn = QStringLiteral("Eingänge");
 const QString kGroupSeparator = QStringLiteral(": ");
 // The most a runs file holds: ten runs of a full store each, side by side (about 0.7 MB with the
@@ -28,8 +40,9 @@ const QString kGroupSeparator = QStringLiteral(": ");
 constexpr int kMaxRunSamples = std::max(YtRecorder::kStoreSize, BitRecorder::kStoreSize);
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 constexpr int kMaxColumns = 1024;
-// The converter's top on the 5-V scale (255 counts), the highest voltage any run holds.
-constexpr double kMaxVolts = 255 / kVoltsDivisor5V;
+// The largest magnitude a value of another unit may have: far beyond any sensor, and what the
+// readout's cells and the chart's pixels still take.
+constexpr double kMaxOtherValue = 1e6;
 
 // The latest time a run can hold: twice the longest span, so that a last sample stamped late
 // still fits.
@@ -363,18 +376,25 @@ QString TakeSample(Run& run, int line, const QString& tCell, const QString& aCel
         if (a != std::floor(a) || a < 0 || a > 255)
             return QStringLiteral("Zeile %1: %2 ist kein Wert der Eingänge (0 bis 255)").arg(line).arg(Quoted(aCell.trimmed()));
     } else {
-        auto outside = [&](const QString& cell) {
-            return QStringLiteral("Zeile %1: %2 liegt außerhalb des Messbereichs (0 bis 5 V)")
+        // Volts as the converter measures them on the 5-V scale (up to its top, 255 counts);
+        // other units within what the readout and the chart take.
+        auto outside = [&](const QString& cell, double v, const ChannelScale& scale) {
+            const bool volts = scale.unit() == ChannelScale().unit();
+            const double lo = volts ? 0 : -kMaxOtherValue, hi = volts ? ChannelScale().top() : kMaxOtherValue;
+            if (v >= lo && v <= hi)
+                return QString();
+            return QStringLiteral("Zeile %1: %2 liegt außerhalb des Messbereichs (%3 bis %4 %5)")
                 .arg(line)
-                .arg(Quoted(cell.trimmed()));
+                .arg(Quoted(cell.trimmed()), QString::number(qint64(lo)), QString::number(qint64(std::floor(hi))),
+                     scale.unit());
         };
-        if (!(a >= 0 && a <= kMaxVolts))
-            return outside(aCell);
+        if (const QString e = outside(aCell, a, run.scaleA); !e.isEmpty())
+            return e;
         if (bCell) {
             if (!Number(*bCell, sep, b))
                 return NotANumber(line, *bCell);
-            if (!(b >= 0 && b <= kMaxVolts))
-                return outside(*bCell);
+            if (const QString e = outside(*bCell, b, run.scaleB); !e.isEmpty())
+                return e;
         }
     }
     run.t << t;
@@ -448,11 +468,36 @@ RunsRead ReadRunsCsv(CsvRecords& records, const Record& header, Run::Kind kind, 
         }
         if (!groups.isEmpty()) {
             Group& g = groups.last();
-            int* field = h == kAColumn ? &g.a : h == kBColumn ? &g.b : h == kInputsColumn ? &g.inputs : nullptr;
-            if (field && *field >= 0)
-                return Refused(QStringLiteral("Zeile %1: %2 steht zweimal bei %3").arg(line).arg(Quoted(h), Quoted(g.run.name)));
+            // "A in V", "B in °C" (any unit), "Eingänge".
+            QString unit;
+            ChannelScale* scale = nullptr;
+            int* field = nullptr;
+            if (h == kInputsColumn) {
+                field = &g.inputs;
+            } else if (InputColumnUnit(h, QStringLiteral("A"), unit)) {
+                field = &g.a;
+                scale = &g.run.scaleA;
+            } else if (InputColumnUnit(h, QStringLiteral("B"), unit)) {
+                field = &g.b;
+                scale = &g.run.scaleB;
+            }
+            if (field && *field >= 0) {
+                const QString taken = header.cells.at(*field).trimmed();
+                if (taken == h)
+                    return Refused(QStringLiteral("Zeile %1: %2 steht zweimal bei %3").arg(line).arg(Quoted(h), Quoted(g.run.name)));
+                // The same input in a second unit (a column a spreadsheet added): the volts the
+                // recorder measured are read, the other column skipped.
+                const bool volts = scale && unit == ChannelScale().unit();
+                if (!volts) {
+                    skipped.add(c, h);
+                    continue;
+                }
+                skipped.add(*field, taken);
+            }
             if (field) {
                 *field = c;
+                if (scale)
+                    *scale = ChannelScale::ForUnit(unit);
                 continue;
             }
         }
@@ -464,7 +509,9 @@ RunsRead ReadRunsCsv(CsvRecords& records, const Record& header, Run::Kind kind, 
             if (g.inputs >= 0)
                 return Refused(QStringLiteral("Zeile %1: Messungen des Bit-Schreibers, nicht des TY-Schreibers").arg(line));
             if (g.a < 0)
-                return Refused(QStringLiteral("Zeile %1: nach %2 fehlt „%3“").arg(line).arg(start, kAColumn));
+                return Refused(QStringLiteral("Zeile %1: nach %2 fehlt „%3“")
+                                   .arg(line)
+                                   .arg(start, InputColumn(QStringLiteral("A"), ChannelScale())));
             g.run.hasB = g.b >= 0;
         } else {
             if (g.a >= 0 || g.b >= 0)
@@ -494,8 +541,8 @@ RunsRead ReadRunsCsv(CsvRecords& records, const Record& header, Run::Kind kind, 
             if (g.ended)
                 return Refused(QStringLiteral("Zeile %1: %2 hat eine Lücke").arg(rec.line).arg(Quoted(g.run.name)));
             const QString missing = tEmpty ? kTimeColumn
-                                    : aEmpty ? (kind == Run::Bits ? kInputsColumn : kAColumn)
-                                    : (g.run.hasB && bEmpty) ? kBColumn
+                                    : aEmpty ? (kind == Run::Bits ? kInputsColumn : header.cells.at(g.a).trimmed())
+                                    : (g.run.hasB && bEmpty) ? header.cells.at(g.b).trimmed()
                                              : QString();
             if (!missing.isEmpty())
                 return Refused(QStringLiteral("Zeile %1: „%2“ von %3 ist leer").arg(rec.line).arg(missing, Quoted(g.run.name)));
@@ -601,13 +648,15 @@ bool Run::sameAs(const Run& other) const
 bool Run::sameSamples(const Run& other) const
 {
     return kind == other.kind && hasB == other.hasB && SameValues(t, other.t) && SameValues(a, other.a) &&
-           SameValues(b, other.b);
+           SameValues(b, other.b) && scaleA.unit() == other.scaleA.unit() && scaleB.unit() == other.scaleB.unit();
 }
 
-Run YtRunFrom(const YtRecorder& recorder, double voltsDivisor)
+Run YtRunFrom(const YtRecorder& recorder)
 {
     Run run;
     run.kind = Run::Yt;
+    run.scaleA = recorder.scaleA();
+    run.scaleB = recorder.scaleB();
     const int n = recorder.count();
     run.t.reserve(n);
     run.a.reserve(n);
@@ -615,8 +664,8 @@ Run YtRunFrom(const YtRecorder& recorder, double voltsDivisor)
     for (int i = 0; i < n; ++i) {
         const YtRecorder::YTSample& s = recorder.samples()[size_t(i)];
         run.t << s.Time / 1000.0;
-        run.a << s.A / voltsDivisor;
-        run.b << s.B / voltsDivisor;
+        run.a << run.scaleA.value(s.A);
+        run.b << run.scaleB.value(s.B);
     }
     return run;
 }
@@ -637,21 +686,13 @@ Run BitRunFrom(const BitRecorder& recorder)
 bool RunChannelValue(const Run& run, int channel, int i, double& value)
 {
     const double a = run.a.at(i);
-    if (channel == ChA || channel == ChAB) {
+    if (!YtChannelNeedsB(channel)) {
         value = a;
         return true;
     }
-    if (!run.hasB || i >= run.b.size())
+    if (!run.hasB || i >= run.b.size() || channel < 0 || channel >= kYtChannelCount)
         return false;
-    const double b = run.b.at(i);
-    switch (channel) {
-    case ChB: value = b; break;
-    case ChAminusB: value = a - b; break;
-    case ChBminusA: value = b - a; break;
-    case ChAplusB: value = a + b; break;
-    case ChAtimesB: value = a * b; break;
-    default: return false;
-    }
+    value = FormYtChannel(channel, a, run.b.at(i), PlainArithmetic());
     return true;
 }
 
@@ -665,9 +706,9 @@ QByteArray RunsCsv(const QVector<Run>& runs)
         if (run.kind == Run::Bits) {
             header << kInputsColumn;
         } else {
-            header << kAColumn;
+            header << InputColumn(QStringLiteral("A"), run.scaleA);
             if (run.hasB)
-                header << kBColumn;
+                header << InputColumn(QStringLiteral("B"), run.scaleB);
         }
         rows = std::max(rows, run.size());
     }
@@ -685,9 +726,9 @@ QByteArray RunsCsv(const QVector<Run>& runs)
             if (run.kind == Run::Bits) {
                 cells << QString::number(qRound(run.a.at(i)));
             } else {
-                cells << ExactDecimal(run.a.at(i), 2);
+                cells << ExactDecimal(run.a.at(i), run.scaleA.decimals());
                 if (run.hasB)
-                    cells << ExactDecimal(run.b.at(i), 2);
+                    cells << ExactDecimal(run.b.at(i), run.scaleB.decimals());
             }
         }
         text += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");

@@ -3,14 +3,16 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include "channelscale.h"
 
 class BitRecorder;
 class YtRecorder;
 
 // A recording kept for comparison, or opened from a file: times in seconds and, on the Y-t
 // recorder, inputs A and B in volts (B may be missing: an export of a single channel), on the
-// bit recorder the input byte. The volts are fixed when the run is kept, with the divisor the
-// recording was made with.
+// bit recorder the input byte. The values are fixed when the run is kept, with the scales the
+// recording was made with; each input keeps its scale (unit, decimals), opened ones the unit of
+// their column ("A in °C").
 struct Run {
     enum Kind { Yt, Bits };
     int id = 0;        // unique in the session; 0 until kept
@@ -19,20 +21,21 @@ struct Run {
     bool hasB = true;  // Y-t runs
     bool opened = false; // read from a file, not recorded in this session
     QVector<double> t; // s
-    QVector<double> a; // V; on a bit run the input byte
-    QVector<double> b; // V; empty without B
+    QVector<double> a; // values of scaleA; on a bit run the input byte
+    QVector<double> b; // values of scaleB; empty without B
+    ChannelScale scaleA, scaleB;
 
     int size() const { return int(t.size()); }
     // Same name, kind and samples (the id is left out).
     bool sameAs(const Run& other) const;
-    // Same kind and samples, whatever the names: the same measurement.
+    // Same kind, samples and units, whatever the names: the same measurement.
     bool sameSamples(const Run& other) const;
 };
 
-// The Y-t recorder's counted samples as a run, volts divided by `voltsDivisor`.
-Run YtRunFrom(const YtRecorder& recorder, double voltsDivisor);
+// The Y-t recorder's counted samples as a run, as values of the scales they were recorded with.
+Run YtRunFrom(const YtRecorder& recorder);
 Run BitRunFrom(const BitRecorder& recorder);
-// The value a Y-t channel draws (ytchannel's index) from a run's volts; false where the run has
+// The value a Y-t channel draws (ytchannel's index) from a run's values; false where the run has
 // no B and the channel needs it.
 bool RunChannelValue(const Run& run, int channel, int i, double& value);
 

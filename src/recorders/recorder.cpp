@@ -26,7 +26,8 @@ Recorder::Recorder(InterfaceLink& device, RecorderChart* chart, QTimer* timer, Q
       m_connection(device.connectionState()),
       m_scale(device.voltageScale()),
       m_caption(kStart),
-      m_voltsDivisor(m_scale.divisor())
+      m_scaleA(m_scale.inputScale()),
+      m_scaleB(m_scale.inputScale())
 {
     connect(&m_connection, &ConnectionState::changed, this, &Recorder::connectionStateChanged);
 }
@@ -44,17 +45,22 @@ void Recorder::Click()
 
 void Recorder::beginStore(bool lostBefore)
 {
-    m_voltsDivisor = m_scale.divisor();
+    m_scaleA = m_scaleB = m_scale.inputScale();
     m_simulated.clear();
     // Started while the loss is not yet acknowledged: every value of it is simulated.
     if (lostBefore || m_connection.mode() == ConnectionState::Mode::Lost)
         m_simulated.lost(0, 0);
 }
 
-double Recorder::liveDivisor() const
+ChannelScale Recorder::liveScaleA() const
 {
-    // While a triggered start waits, the store and its divisor are still the last recording's.
-    return recording() && !waiting() ? m_voltsDivisor : m_scale.divisor();
+    // While a triggered start waits, the store and its scales are still the last recording's.
+    return recording() && !waiting() ? m_scaleA : m_scale.inputScale();
+}
+
+ChannelScale Recorder::liveScaleB() const
+{
+    return recording() && !waiting() ? m_scaleB : m_scale.inputScale();
 }
 
 void Recorder::markLoss()

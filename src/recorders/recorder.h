@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include "channelscale.h"
 #include "measurementexport.h"
 #include "recorderframe.h"
 #include "simulatedstretches.h"
@@ -61,10 +62,11 @@ public:
     // device was lost while it ran (a failed read of its own, or of the polling or a program).
     const SimulatedStretches& simulatedStretches() const { return m_simulated; }
 
-    // The raw counts per volt in force when the current or last recording started. Its chart,
-    // readout, export and auto-save divide by this one, so a finished recording stays as it was
-    // measured when the voltage switch changes afterwards.
-    double voltsDivisor() const { return m_voltsDivisor; }
+    // What inputs A and B meant when the current or last recording started. Its chart, axes,
+    // readout, export and auto-save take their values from these, so a finished recording stays
+    // as it was measured when the voltage switch changes afterwards.
+    const ChannelScale& scaleA() const { return m_scaleA; }
+    const ChannelScale& scaleB() const { return m_scaleB; }
 
 signals:
     void statusChanged(const QString& text);
@@ -81,7 +83,7 @@ protected:
     virtual void Stop() = 0;
     // True when a start overwrites the store at once; a triggered start leaves it until it fires.
     virtual bool startsAtOnce() const { return true; }
-    // A new recording's store: the volts divisor in force now, no simulated stretch yet, or one
+    // A new recording's store: the input scales in force now, no simulated stretch yet, or one
     // from its first sample when it starts while the device is lost (or was lost while it waited
     // for its trigger).
     void beginStore(bool lostBefore = false);
@@ -105,8 +107,9 @@ protected:
     void drawLossMarks();
     // Sets the chart's simulated look for the line that ends at sample `index`.
     void lookOfSample(int index) { m_chart->setSimulatedLook(m_simulated.simulated(index)); }
-    // The divisor for a value read now: the recording's while one runs, else the scale in force.
-    double liveDivisor() const;
+    // The scales for values read now: the recording's while one runs, else the ones in force.
+    ChannelScale liveScaleA() const;
+    ChannelScale liveScaleB() const;
 
     RecorderChart* m_chart;
     QTimer* m_timer;
@@ -119,7 +122,7 @@ protected:
     bool m_lostWhileWaiting = false;
 
 private:
-    double m_voltsDivisor;
+    ChannelScale m_scaleA, m_scaleB;
     void markLoss();
     void connectionStateChanged();
 };

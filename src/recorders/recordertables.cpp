@@ -48,16 +48,26 @@ QStringList YtChannelItems()
             QStringLiteral("(A*B)-Eingang")};
 }
 
-double YtChannelVolts(int channel, int32_t a, int32_t b, double voltsDivisor)
+bool YtChannelNeedsB(int channel)
 {
-    const int64_t A = a, B = b;
+    return channel != ChA && channel != ChAB;
+}
+
+ChannelScale YtChannelScale(int channel, const ChannelScale& a, const ChannelScale& b)
+{
     switch (channel) {
-    case ChAminusB: return double(A - B) / voltsDivisor;
-    case ChBminusA: return double(B - A) / voltsDivisor;
-    case ChAplusB: return double(A + B) / voltsDivisor;
-    case ChAtimesB: return double(A * B) / voltsDivisor / voltsDivisor;
-    default: return double(A) / voltsDivisor;
+    case ChB: return b;
+    case ChAminusB:
+    case ChBminusA:
+    case ChAplusB: return ChannelScale::Sum(a, b);
+    case ChAtimesB: return ChannelScale::Product(a, b);
+    default: return a;
     }
+}
+
+double YtChannelValue(int channel, int32_t a, int32_t b, const ChannelScale& channelScale)
+{
+    return channelScale.value(double(FormYtChannel<int64_t>(channel, a, b, PlainArithmetic())));
 }
 
 bool YtDrawsRed(int channel)
@@ -70,9 +80,9 @@ bool YtDrawsHighlight(int channel)
     return channel == ChB || channel == ChAB;
 }
 
-AxisRange YtChannelAxis(int channel, double voltsDivisor)
+AxisRange YtChannelAxis(int channel, const ChannelScale& a)
 {
-    const double u = 255.0 / voltsDivisor;
+    const double u = a.top();
     switch (channel) {
     case ChAminusB:
     case ChBminusA: return {-u, u};
@@ -99,14 +109,25 @@ int32_t XyQuantityRaw(int quantity, int32_t a, int32_t b)
     }
 }
 
-AxisRange XyQuantityAxis(int quantity, double voltsDivisor)
+AxisRange XyQuantityAxis(int quantity, const ChannelScale& a)
 {
-    const double u = 255.0 / voltsDivisor;
+    const double u = a.top();
     switch (quantity) {
     case 2:
     case 3: return {-u, u};
     case 4: return {0, 2 * u};
     default: return {0, u};
+    }
+}
+
+ChannelScale XyQuantityScale(int quantity, const ChannelScale& a, const ChannelScale& b)
+{
+    switch (quantity) {
+    case 1: return b;
+    case 2:
+    case 3:
+    case 4: return ChannelScale::Sum(a, b);
+    default: return a;
     }
 }
 

@@ -100,13 +100,14 @@ bool FallsThrough(double previous, double current, double threshold)
     return previous > threshold && current <= threshold;
 }
 
-bool YtTriggerFires(const TriggerSetting& t, int32_t prevA, int32_t prevB, int32_t a, int32_t b, double voltsDivisor)
+bool YtTriggerFires(const TriggerSetting& t, int32_t prevA, int32_t prevB, int32_t a, int32_t b, const ChannelScale& scaleA,
+                    const ChannelScale& scaleB)
 {
     switch (t.kind) {
-    case TriggerSetting::ARises: return RisesThrough(prevA / voltsDivisor, a / voltsDivisor, t.thresholdVolts);
-    case TriggerSetting::AFalls: return FallsThrough(prevA / voltsDivisor, a / voltsDivisor, t.thresholdVolts);
-    case TriggerSetting::BRises: return RisesThrough(prevB / voltsDivisor, b / voltsDivisor, t.thresholdVolts);
-    case TriggerSetting::BFalls: return FallsThrough(prevB / voltsDivisor, b / voltsDivisor, t.thresholdVolts);
+    case TriggerSetting::ARises: return RisesThrough(scaleA.value(prevA), scaleA.value(a), t.thresholdVolts);
+    case TriggerSetting::AFalls: return FallsThrough(scaleA.value(prevA), scaleA.value(a), t.thresholdVolts);
+    case TriggerSetting::BRises: return RisesThrough(scaleB.value(prevB), scaleB.value(b), t.thresholdVolts);
+    case TriggerSetting::BFalls: return FallsThrough(scaleB.value(prevB), scaleB.value(b), t.thresholdVolts);
     default: return false;
     }
 }
@@ -122,7 +123,7 @@ bool BitTriggerFires(const TriggerSetting& t, int32_t previous, int32_t inputs)
     }
 }
 
-QString ThresholdText(double volts)
+QString ThresholdText(double volts, const ChannelScale& scale)
 {
-    return ExportNumber(volts) + QStringLiteral(" V");
+    return ExportNumber(volts) + QLatin1Char(' ') + scale.unit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include "channelscale.h"
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -58,13 +59,14 @@ inline int32_t PreTriggerMs(int32_t spanMs, int percent)
 // A falling one: the previous value above it, the current one at or below it.
 bool RisesThrough(double previous, double current, double threshold);
 bool FallsThrough(double previous, double current, double threshold);
-// The Y-t decision between two successive samples of the raw inputs, in volts.
-bool YtTriggerFires(const TriggerSetting& t, int32_t prevA, int32_t prevB, int32_t a, int32_t b, double voltsDivisor);
+// The Y-t decision between two successive samples of the raw inputs, as values of their scales.
+bool YtTriggerFires(const TriggerSetting& t, int32_t prevA, int32_t prevB, int32_t a, int32_t b, const ChannelScale& scaleA,
+                    const ChannelScale& scaleB);
 // The bit decision between two successive input bytes.
 bool BitTriggerFires(const TriggerSetting& t, int32_t previous, int32_t inputs);
 
 // The threshold as shown: "2,50 V"; the list item with it, "A steigt über 2,50 V".
-QString ThresholdText(double volts);
+QString ThresholdText(double volts, const ChannelScale& scale = ChannelScale());
 
 // The last `capacity` samples offered, oldest first on the way out.
 template <class Sample>

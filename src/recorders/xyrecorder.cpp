@@ -61,9 +61,10 @@ void XyRecorder::Tick()
         return;
     const int32_t x = XyQuantityRaw(cx, a, b);
     const int32_t y = XyQuantityRaw(cy, a, b);
-    const double vd = liveDivisor();
-    const double xv = x / vd, yv = y / vd;
-    emit liveValues(VoltText(xv), VoltText(yv));
+    const ChannelScale sx = XyQuantityScale(cx, liveScaleA(), liveScaleB());
+    const ChannelScale sy = XyQuantityScale(cy, liveScaleA(), liveScaleB());
+    const double xv = sx.value(x), yv = sy.value(y);
+    emit liveValues(sx.text(xv), sy.text(yv));
 
     m_chart->setXorMode(true);
     if (XYCursorX != kNoCursor)
@@ -74,7 +75,7 @@ void XyRecorder::Tick()
             const XYPoint& p = XYPoints[XYCount - 1];
             m_chart->setXorMode(false);
             lookOfSample(XYCount);
-            m_chart->DrawLine(p.X / vd, p.Y / vd, xv, yv);
+            m_chart->DrawLine(sx.value(p.X), sy.value(p.Y), xv, yv);
             m_chart->setSimulatedLook(false);
             m_chart->setXorMode(true);
         }
@@ -102,10 +103,11 @@ void XyRecorder::Tick()
 
 void XyRecorder::Repaint()
 {
-    const double vd = voltsDivisor();
+    const ChannelScale sx = scaleX(), sy = scaleY();
     for (int i = 1; i < XYCount; ++i) {
         lookOfSample(i);
-        m_chart->DrawLine(XYPoints[i - 1].X / vd, XYPoints[i - 1].Y / vd, XYPoints[i].X / vd, XYPoints[i].Y / vd);
+        m_chart->DrawLine(sx.value(XYPoints[i - 1].X), sy.value(XYPoints[i - 1].Y), sx.value(XYPoints[i].X),
+                          sy.value(XYPoints[i].Y));
     }
     drawLossMarks();
     XYCursorX = kNoCursor;  // the paint wiped the cursor: the next tick must not XOR it back
@@ -116,20 +118,19 @@ void XyRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
     if (stretch.from <= 0 || stretch.from > XYCount)
         return;  // lost before the first point: nothing measured to mark
     const XYPoint& p = XYPoints[stretch.from - 1];
-    const double vd = voltsDivisor();
-    m_chart->DrawLossPoint(p.X / vd, p.Y / vd);
+    m_chart->DrawLossPoint(scaleX().value(p.X), scaleY().value(p.Y));
 }
 
 void XyRecorder::ComboBoxXYXChange()
 {
-    const AxisRange axis = XyQuantityAxis(m_cx, m_scale.divisor());
+    const AxisRange axis = XyQuantityAxis(m_cx, m_scale.inputScale());
     m_chart->setXmin(axis.min);
     m_chart->setXmax(axis.max);
 }
 
 void XyRecorder::ComboBoxXYYChange()
 {
-    const AxisRange axis = XyQuantityAxis(m_cy, m_scale.divisor());
+    const AxisRange axis = XyQuantityAxis(m_cy, m_scale.inputScale());
     m_chart->setYmin(axis.min);
     m_chart->setYmax(axis.max);
 }
@@ -146,6 +147,5 @@ QString XyRecorder::rateText() const
 
 QStringList XyRecorder::row(int i) const
 {
-    const double vd = voltsDivisor();
-    return {ExportNumber(XYPoints[i].X / vd), ExportNumber(XYPoints[i].Y / vd)};
+    return {ExportNumber(scaleX().value(XYPoints[i].X)), ExportNumber(scaleY().value(XYPoints[i].Y))};
 }

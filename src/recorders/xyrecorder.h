@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 #include "recorder.h"
+#include "recordertables.h"
 
 // The X-Y recorder: one input quantity against another, like a pen plotter. Every tick moves the
 // cursor diamond (drawn in XOR) to the reading; while recording, every changed reading is stored
@@ -26,6 +27,10 @@ public:
     int quantityX() const { return m_cx; }
     void setQuantityY(int index) { m_cy = index; }  // ComboBoxXYY
     int quantityY() const { return m_cy; }
+    // What the x and y values of the current or last recording mean, for the quantities
+    // chosen now.
+    ChannelScale scaleX() const { return XyQuantityScale(m_cx, scaleA(), scaleB()); }
+    ChannelScale scaleY() const { return XyQuantityScale(m_cy, scaleA(), scaleB()); }
     void setRateIndex(int index) { m_rateIndex = index; }  // xytime
     int rateIndex() const { return m_rateIndex; }
 

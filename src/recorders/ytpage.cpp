@@ -25,7 +25,7 @@ YtPage::YtPage(Session& session, const Frame& frame, QWidget* parent)
     connect(m_recorder, &Recorder::recordingEnded, this, [this] {
         if (m_recorder->count() == 0)
             return;
-        const QString dropped = m_runs->keepRecording(YtRunFrom(*m_recorder, m_recorder->voltsDivisor()));
+        const QString dropped = m_runs->keepRecording(YtRunFrom(*m_recorder));
         if (!dropped.isEmpty() && m_frame.setStatus)
             m_frame.setStatus(dropped);
     });

@@ -29,7 +29,8 @@ void YtRecorder::Start()
         const TriggerSetting trigger = m_trigger;
         const PreTrigger pre = beginWait();
         m_wait.arm(pre.samples, pre.ms, [this, trigger](const YTSample& p, const YTSample& s) {
-            return YtTriggerFires(trigger, p.A, p.B, s.A, s.B, m_scale.divisor());
+            const ChannelScale input = m_scale.inputScale();
+            return YtTriggerFires(trigger, p.A, p.B, s.A, s.B, input, input);
         });
         setCaption(kStop);
         setStatus(QStringLiteral("Warte auf Auslöser …"));
@@ -58,11 +59,10 @@ void YtRecorder::Stop()
     emit recordingEnded();
 }
 
-void YtRecorder::drawSegment(const YTSample& p, const YTSample& s, int channel)
+void YtRecorder::drawSegment(const YTSample& p, const YTSample& s, int channel, const ChannelScale& channelScale)
 {
-    const double vd = voltsDivisor();
-    m_chart->DrawLine(p.Time / 1000.0, YtChannelVolts(channel, p.A, p.B, vd), s.Time / 1000.0,
-                      YtChannelVolts(channel, s.A, s.B, vd));
+    m_chart->DrawLine(p.Time / 1000.0, YtChannelValue(channel, p.A, p.B, channelScale), s.Time / 1000.0,
+                      YtChannelValue(channel, s.A, s.B, channelScale));
 }
 
 void YtRecorder::Tick()
@@ -76,11 +76,12 @@ void YtRecorder::Tick()
         return;  // nothing stored; the next tick reads from the simulation
     const int32_t t = m_waiting ? waitTime(readAt) : sampleTime(readAt);
     const int ch = m_channel;
-    const double vd = liveDivisor();
-    emit liveValues(QStringLiteral("A: ") + VoltText(a / vd), QStringLiteral("B: ") + VoltText(b / vd));
+    const ChannelScale sa = liveScaleA(), sb = liveScaleB();
+    emit liveValues(QStringLiteral("A: ") + sa.text(sa.value(a)), QStringLiteral("B: ") + sb.text(sb.value(b)));
     // The result follows the inputs on every tick, also while waiting and at a first sample, so
     // that it never shows an earlier value as the current one; without a red curve it is empty.
-    emit liveResult(QStringLiteral("R: ") + (YtDrawsRed(ch) ? VoltText(YtChannelVolts(ch, a, b, vd)) : QString()));
+    const ChannelScale cs = YtChannelScale(ch, sa, sb);
+    emit liveResult(QStringLiteral("R: ") + (YtDrawsRed(ch) ? cs.text(YtChannelValue(ch, a, b, cs)) : QString()));
 
     if (m_waiting) {
         if (!offerToWait(YTSample{a, b, t}))
@@ -94,11 +95,11 @@ void YtRecorder::Tick()
         const YTSample& p = YTSamples[m_count - 1];
         if (YtDrawsHighlight(ch)) {
             m_chart->setLineColor(RecorderChart::LineColor::Highlight);
-            m_chart->DrawLine(p.Time / 1000.0, p.B / vd, s.Time / 1000.0, b / vd);
+            m_chart->DrawLine(p.Time / 1000.0, sb.value(p.B), s.Time / 1000.0, sb.value(b));
         }
         if (YtDrawsRed(ch)) {
             m_chart->setLineColor(RecorderChart::LineColor::Red);
-            drawSegment(p, s, ch);
+            drawSegment(p, s, ch, YtChannelScale(ch, scaleA(), scaleB()));
             // Continuous mode on input A: the digital outputs ramp from 0 to 255 over the span.
             const float ramp = float(clockMs()) * 255.0f / float(m_spanMs);
             const long r = std::lrint(ramp);  // halves to even in the default rounding mode
@@ -113,7 +114,7 @@ void YtRecorder::Tick()
 bool YtRecorder::offerToWait(const YTSample& s)
 {
     const bool watchesB = m_trigger.kind == TriggerSetting::BRises || m_trigger.kind == TriggerSetting::BFalls;
-    emit waitSample(s.Time / 1000.0, (watchesB ? s.B : s.A) / m_scale.divisor());
+    emit waitSample(s.Time / 1000.0, watchesB ? liveScaleB().value(s.B) : liveScaleA().value(s.A));
     std::vector<YTSample> stored;
     if (!m_wait.offer(s, stored))
         return false;
@@ -128,20 +129,21 @@ bool YtRecorder::offerToWait(const YTSample& s)
 void YtRecorder::Repaint()
 {
     const int ch = m_channel;
-    const double vd = voltsDivisor();
+    const ChannelScale& sb = scaleB();
     if (YtDrawsHighlight(ch)) {
         m_chart->setLineColor(RecorderChart::LineColor::Highlight);
         for (int i = 1; i < m_count; ++i) {
             lookOfSample(i);
-            m_chart->DrawLine(YTSamples[i - 1].Time / 1000.0, YTSamples[i - 1].B / vd, YTSamples[i].Time / 1000.0,
-                              YTSamples[i].B / vd);
+            m_chart->DrawLine(YTSamples[i - 1].Time / 1000.0, sb.value(YTSamples[i - 1].B), YTSamples[i].Time / 1000.0,
+                              sb.value(YTSamples[i].B));
         }
     }
     if (YtDrawsRed(ch)) {
         m_chart->setLineColor(RecorderChart::LineColor::Red);
+        const ChannelScale cs = YtChannelScale(ch, scaleA(), sb);
         for (int i = 1; i < m_count; ++i) {
             lookOfSample(i);
-            drawSegment(YTSamples[i - 1], YTSamples[i], ch);
+            drawSegment(YTSamples[i - 1], YTSamples[i], ch, cs);
         }
     }
     drawLossMarks();
@@ -157,12 +159,11 @@ void YtRecorder::TimeytChange()
 
 void YtRecorder::ytchannelChange()
 {
-    const AxisRange axis = YtChannelAxis(m_channel, m_scale.divisor());
-    m_chart->setCaptionY(QStringLiteral("V"));
+    const ChannelScale input = m_scale.inputScale();
+    const AxisRange axis = YtChannelAxis(m_channel, input);
+    m_chart->setCaptionY(YtChannelScale(m_channel, input, input).unit());
     m_chart->setYmin(axis.min);
     m_chart->setYmax(axis.max);
-    if (m_channel == ChAtimesB)
-        m_chart->setCaptionY(QStringLiteral("V²"));
     m_chart->requestRepaint();
 }
 
@@ -170,12 +171,11 @@ QStringList YtRecorder::row(int i) const
 {
     // Single channels give their input and an empty third cell; every other channel gives the
     // raw inputs A and B in volts. The channel selected now counts, not the one recorded with.
-    const double vd = voltsDivisor();
     const YTSample& s = YTSamples[i];
     const QString time = ExportNumber(s.Time / 1000.0);
     if (m_channel == ChA)
-        return {time, ExportNumber(s.A / vd), QString()};
+        return {time, ExportNumber(scaleA().value(s.A)), QString()};
     if (m_channel == ChB)
-        return {time, ExportNumber(s.B / vd), QString()};
-    return {time, ExportNumber(s.A / vd), ExportNumber(s.B / vd)};
+        return {time, ExportNumber(scaleB().value(s.B)), QString()};
+    return {time, ExportNumber(scaleA().value(s.A)), ExportNumber(scaleB().value(s.B))};
 }

@@ -42,7 +42,7 @@ protected:
     int32_t sampleTimeAt(int i) const override { return YTSamples[i].Time; }
 
 private:
-    void drawSegment(const YTSample& p, const YTSample& s, int channel);
+    void drawSegment(const YTSample& p, const YTSample& s, int channel, const ChannelScale& channelScale);
     // A sample taken while waiting; true when it fired and is now stored at index m_count.
     bool offerToWait(const YTSample& s);
 

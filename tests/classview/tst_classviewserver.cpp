@@ -830,7 +830,7 @@ void TstClassViewServer::downloadAfterTheRecording()
     QCOMPARE(a.header("Content-Disposition"), QByteArray("attachment; filename=\"TY.csv\""));
     QVERIFY(a.header("Content-Type").startsWith("text/csv"));
     // The runs' CSV of this recording, as the recorder's runs export writes it.
-    Run run = YtRunFrom(yt, yt.voltsDivisor());
+    Run run = YtRunFrom(yt);
     run.name = QStringLiteral("TY-Schreiber");
     QCOMPARE(a.body, RunsCsv({run}));
     QVERIFY(a.body.startsWith("\xEF\xBB\xBF" "TY-Schreiber: t in s;"));

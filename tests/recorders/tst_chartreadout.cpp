@@ -7,6 +7,12 @@ using YTSample = YtRecorder::YTSample;
 using XYPoint = XyRecorder::XYPoint;
 using DDSample = BitRecorder::DDSample;
 
+// A voltage scale of `countsPerVolt`.
+ChannelScale Volts(double countsPerVolt)
+{
+    return ChannelScale::Volts(countsPerVolt);
+}
+
 Q_DECLARE_METATYPE(YTSample)
 Q_DECLARE_METATYPE(XYPoint)
 Q_DECLARE_METATYPE(DDSample)
@@ -98,7 +104,7 @@ void TstChartReadout::nearestXyPoint()
     QFETCH(int, count);
     QFETCH(int, index);
     const std::vector<XYPoint> points = {{51, 51}, {102, 51}, {51, 71}, {51, 51}, {204, 204}};
-    QCOMPARE(NearestXyPoint(points, count, x, y, 51.0, pxPerVoltX, pxPerVoltY), index);
+    QCOMPARE(NearestXyPoint(points, count, x, y, Volts(51.0), Volts(51.0), pxPerVoltX, pxPerVoltY), index);
 }
 
 void TstChartReadout::ytReadout_data()
@@ -123,7 +129,7 @@ void TstChartReadout::ytReadout()
     QFETCH(int, channel);
     QFETCH(double, divisor);
     QFETCH(QString, text);
-    QCOMPARE(YtReadoutText(YTSample{120, 64, 4200}, channel, divisor), text);
+    QCOMPARE(YtReadoutText(YTSample{120, 64, 4200}, channel, Volts(divisor), Volts(divisor)), text);
 }
 
 void TstChartReadout::ytDifference_data()
@@ -153,7 +159,7 @@ void TstChartReadout::ytDifference()
     QFETCH(YTSample, second);
     QFETCH(int, channel);
     QFETCH(QString, text);
-    QCOMPARE(YtDifferenceText(first, second, channel, kVoltsDivisor5V), text);
+    QCOMPARE(YtDifferenceText(first, second, channel, Volts(kVoltsDivisor5V), Volts(kVoltsDivisor5V)), text);
 }
 
 // Runs opened from a file can hold values no recorder measures: the readout never overflows
@@ -243,16 +249,16 @@ void TstChartReadout::hostileSamples()
     QFETCH(double, divisor);
     QFETCH(QString, readout);
     QFETCH(QString, difference);
-    QCOMPARE(YtReadoutText(second, channel, divisor), readout);
-    QCOMPARE(YtDifferenceText(first, second, channel, divisor), difference);
+    QCOMPARE(YtReadoutText(second, channel, Volts(divisor), Volts(divisor)), readout);
+    QCOMPARE(YtDifferenceText(first, second, channel, Volts(divisor), Volts(divisor)), difference);
 }
 
 void TstChartReadout::xyTexts()
 {
-    QCOMPARE(XyReadoutText(XYPoint{56, 64}, kVoltsDivisor5V), QString("x = 1,10 V  y = 1,25 V"));
-    QCOMPARE(XyReadoutText(XYPoint{-64, 0}, kVoltsDivisor5V), QString("x = -1,25 V  y = 0,00 V"));
-    QCOMPARE(XyDifferenceText(XYPoint{56, 64}, XYPoint{81, 125}, kVoltsDivisor5V), QString("Δx = 0,49 V  Δy = 1,20 V"));
-    QCOMPARE(XyDifferenceText(XYPoint{81, 125}, XYPoint{-64, 125}, kVoltsDivisor5V), QString("Δx = -2,84 V  Δy = 0,00 V"));
+    QCOMPARE(XyReadoutText(XYPoint{56, 64}, Volts(kVoltsDivisor5V), Volts(kVoltsDivisor5V)), QString("x = 1,10 V  y = 1,25 V"));
+    QCOMPARE(XyReadoutText(XYPoint{-64, 0}, Volts(kVoltsDivisor5V), Volts(kVoltsDivisor5V)), QString("x = -1,25 V  y = 0,00 V"));
+    QCOMPARE(XyDifferenceText(XYPoint{56, 64}, XYPoint{81, 125}, Volts(kVoltsDivisor5V), Volts(kVoltsDivisor5V)), QString("Δx = 0,49 V  Δy = 1,20 V"));
+    QCOMPARE(XyDifferenceText(XYPoint{81, 125}, XYPoint{-64, 125}, Volts(kVoltsDivisor5V), Volts(kVoltsDivisor5V)), QString("Δx = -2,84 V  Δy = 0,00 V"));
 }
 
 void TstChartReadout::bitReadout_data()

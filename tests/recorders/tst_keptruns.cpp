@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <cmath>
 #include <sys/stat.h>
+#include "chartreadout.h"
 #include "datafile.h"
 #include "evalnumbers.h"
 #include "filesizelimit.h"
@@ -114,6 +115,8 @@ private slots:
     void refusesWithTheLine();
     void acceptsWhatTheFitReads_data();
     void acceptsWhatTheFitReads();
+    void otherUnitsReadBack_data();
+    void otherUnitsReadBack();
     void savedCsvFitsAsTheWindow_data();
     void savedCsvFitsAsTheWindow();
     void opensOnlyPlainFiles_data();
@@ -278,6 +281,8 @@ void TstKeptRuns::refusesWithTheLine_data()
                                << "Zeile 3: „7,5“ liegt außerhalb des Messbereichs (0 bis 5 V)";
     QTest::newRow("volts -9e16 in B") << header + "0,000;1,00;-9e16\r\n" << int(Run::Yt)
                                       << "Zeile 2: „-9e16“ liegt außerhalb des Messbereichs (0 bis 5 V)";
+    QTest::newRow("°C beyond a million") << QByteArray("M: t in s;A in °C\r\n0,000;2e6\r\n") << int(Run::Yt)
+                                         << "Zeile 2: „2e6“ liegt außerhalb des Messbereichs (-1000000 bis 1000000 °C)";
     QTest::newRow("TY.txt volts -0,01") << QByteArray("0,00\t-0,01\t\r\n") << int(Run::Yt)
                                         << "Zeile 1: „-0,01“ liegt außerhalb des Messbereichs (0 bis 5 V)";
     QTest::newRow("a negative time") << header + "-0,020;1,00;2,00\r\n0,000;1,00;2,00\r\n" << int(Run::Yt)
@@ -434,6 +439,58 @@ void TstKeptRuns::acceptsWhatTheFitReads()
         QCOMPARE(QVector<double>(columns.data.x.begin(), columns.data.x.end()), read.runs[0].t);
         QCOMPARE(QVector<double>(columns.data.y.begin(), columns.data.y.end()), read.runs[0].a);
     }
+}
+
+// A column in any unit ("A in °C") is read with its unit, kept in the run's scale and written
+// back as it came; a second column of an input in another unit beside its volts is skipped.
+void TstKeptRuns::otherUnitsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("unitA");
+    QTest::addColumn<QString>("unitB");
+    QTest::addColumn<QVector<double>>("a");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QByteArray>("saved");  // empty: the bytes read
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("A in °C, B in V")
+        << bom + "Messung 1: t in s;A in °C;B in V\r\n0,000;-12,50;2,00\r\n0,020;21,75;2,50\r\n" << "°C" << "V"
+        << QVector<double>{-12.5, 21.75} << QString() << QByteArray();
+    QTest::newRow("A in mV without B") << bom + "Kühlung: t in s;A in mV\r\n0,000;1500,00\r\n" << "mV" << "V"
+                                       << QVector<double>{1500} << QString() << QByteArray();
+    QTest::newRow("A in mV added beside A in V")
+        << QByteArray("M: t in s;A in V;A in mV\r\n0,000;1,50;1500\r\n") << "V" << "V" << QVector<double>{1.5}
+        << "Spalte „A in mV“ übersprungen" << bom + "M: t in s;A in V\r\n0,000;1,50\r\n";
+    QTest::newRow("A in V after A in mV") << QByteArray("M: t in s;A in mV;A in V\r\n0,000;1500;1,50\r\n") << "V"
+                                          << "V" << QVector<double>{1.5} << "Spalte „A in mV“ übersprungen"
+                                          << bom + "M: t in s;A in V\r\n0,000;1,50\r\n";
+}
+
+void TstKeptRuns::otherUnitsReadBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, unitA);
+    QFETCH(QString, unitB);
+    QFETCH(QVector<double>, a);
+    QFETCH(QString, note);
+    QFETCH(QByteArray, saved);
+    const RunsRead read = ReadRuns(bytes, Run::Yt, "Datei");
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(read.runs.size(), 1);
+    const Run& r = read.runs[0];
+    QCOMPARE(r.scaleA.unit(), unitA);
+    QCOMPARE(r.scaleB.unit(), unitB);
+    QCOMPARE(r.a, a);
+    QCOMPARE(read.note, note);
+    QCOMPARE(RunsCsv(read.runs), saved.isEmpty() ? bytes : saved);
+
+    // The readout names each value with its unit.
+    KeptRuns kept(Run::Yt);
+    kept.addOpened(read.runs);
+    QCOMPARE(kept.runs().size(), 1);
+    const int id = kept.runs()[0].id;
+    RunReadout readout(&kept, id, nullptr);
+    QVERIFY2(readout.readoutText(0).contains("A = " + ChannelScale::ForUnit(unitA).text(a[0]) + " " + unitA),
+             qPrintable(readout.readoutText(0)));
 }
 
 // A recording saved as CSV and fitted as brovant-cli fit fits a file gives the numbers the

@@ -281,7 +281,8 @@ void TstRecorders::ytDrawsSecondCurveAndRepaintsInCurrentChannel()
     QCOMPARE(m_chart.lines[2].x2, 0.06);
 
     // Products of large raw values do not overflow 32 bits.
-    QCOMPARE(YtChannelVolts(ChAtimesB, 70000, 70000, 1.0), 4.9e9);
+    const ChannelScale one = ChannelScale::Volts(1.0);
+    QCOMPARE(YtChannelValue(ChAtimesB, 70000, 70000, YtChannelScale(ChAtimesB, one, one)), 4.9e9);
 }
 
 void TstRecorders::ytFailedReadStoresNothingAndGoesOnInSimulation()
@@ -652,7 +653,7 @@ void TstRecorders::finishedRecordingKeepsItsVoltageScale()
     }
     rec->Click();
     QVERIFY(!rec->recording());
-    QCOMPARE(rec->voltsDivisor(), startLow ? kVoltsDivisor3V3 : kVoltsDivisor5V);
+    QCOMPARE(rec->scaleA().countsPerUnit(), startLow ? kVoltsDivisor3V3 : kVoltsDivisor5V);
 
     struct Picture {
         QString text;
@@ -691,7 +692,7 @@ void TstRecorders::finishedRecordingKeepsItsVoltageScale()
 
     // The next recording takes the scale in force at its start.
     rec->Click();
-    QCOMPARE(rec->voltsDivisor(), m_session->voltageScale().divisor());
+    QCOMPARE(rec->scaleA().countsPerUnit(), m_session->voltageScale().divisor());
     rec->Click();
 }
 

@@ -143,7 +143,8 @@ void TstTrigger::ytDecision()
             t.kind = kind == TriggerSetting::ARises ? TriggerSetting::BRises : TriggerSetting::BFalls;
         TriggerWait<YtRecorder::YTSample> wait;
         wait.arm(pre, [t](const YtRecorder::YTSample& p, const YtRecorder::YTSample& s) {
-            return YtTriggerFires(t, p.A, p.B, s.A, s.B, kVoltsDivisor5V);
+            return YtTriggerFires(t, p.A, p.B, s.A, s.B, ChannelScale::Volts(kVoltsDivisor5V),
+                                  ChannelScale::Volts(kVoltsDivisor5V));
         });
         int fired = -1;
         std::vector<YtRecorder::YTSample> kept;
