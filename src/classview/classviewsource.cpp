@@ -184,6 +184,8 @@ QByteArray ClassViewSource::stateJson(const QString& series, int from) const
     live.insert(QStringLiteral("alter"), ageText);
     live.insert(QStringLiteral("alterMs"), ageMs);
     live.insert(QStringLiteral("skala"), state.lowVoltage() ? QStringLiteral("3,3 V") : QString());
+    // The unit of each live value, which the page writes after it.
+    live.insert(QStringLiteral("einheit"), QJsonObject{{QStringLiteral("a"), input.unit()}, {QStringLiteral("b"), input.unit()}});
 
     const Recorder* r = recorder();
     if (!r) {

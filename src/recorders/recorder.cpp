@@ -45,11 +45,25 @@ void Recorder::Click()
 
 void Recorder::beginStore(bool lostBefore)
 {
+    const ChannelScale before = m_scaleA;
     m_scaleA = m_scaleB = m_scale.inputScale();
+    const bool changed = m_scaleA != before;
     m_simulated.clear();
     // Started while the loss is not yet acknowledged: every value of it is simulated.
     if (lostBefore || m_connection.mode() == ConnectionState::Mode::Lost)
         m_simulated.lost(0, 0);
+    if (changed)
+        emit scalesChanged();
+}
+
+ChannelScale Recorder::shownScaleA() const
+{
+    return count() > 0 ? m_scaleA : m_scale.inputScale();
+}
+
+ChannelScale Recorder::shownScaleB() const
+{
+    return count() > 0 ? m_scaleB : m_scale.inputScale();
 }
 
 ChannelScale Recorder::liveScaleA() const

@@ -67,6 +67,10 @@ public:
     // as it was measured when the voltage switch changes afterwards.
     const ChannelScale& scaleA() const { return m_scaleA; }
     const ChannelScale& scaleB() const { return m_scaleB; }
+    // The scales the chart's axes show: the recording's while the store holds one, so that axes
+    // and curve agree after the voltage switch; the ones in force while it holds none.
+    ChannelScale shownScaleA() const;
+    ChannelScale shownScaleB() const;
 
 signals:
     void statusChanged(const QString& text);
@@ -77,6 +81,8 @@ signals:
     void recordingEnded();
     // An auto-save filled the export table anew.
     void tableFilled();
+    // A new recording's store took other scales than the last one's: the axes follow.
+    void scalesChanged();
 
 protected:
     virtual void Start() = 0;

@@ -163,7 +163,7 @@ void TriggerOverlay::paintEvent(QPaintEvent*)
             const int y = m_chart->ToPixelY(t.thresholdVolts);
             p.setPen(QPen(kTriggerColor, 1.5, Qt::DashLine));
             p.drawLine(plot.left(), y, plot.right(), y);
-            const QString label = (watchesB(t) ? QStringLiteral("B ") : QStringLiteral("A ")) + ThresholdText(t.thresholdVolts);
+            const QString label = (watchesB(t) ? QStringLiteral("B ") : QStringLiteral("A ")) + ThresholdText(t.thresholdVolts, m_rec->shownScaleA());
             p.setPen(kTriggerColor);
             p.drawText(QPoint(plot.left() + 4, y - fm.descent() - 2), label);
         }
@@ -492,10 +492,12 @@ RunsAndTrigger::RunsAndTrigger(const Frame& frame, QObject* parent) : QObject(pa
         m_threshold = new QDoubleSpinBox(m_panel);
         m_threshold->setObjectName(prefix + QStringLiteral("Schwelle"));
         m_threshold->setLocale(QLocale(QLocale::German, QLocale::Germany));
-        m_threshold->setDecimals(2);
+        // The inputs' values: the threshold is one of them, in their unit.
+        const ChannelScale input = frame.recorder->shownScaleA();
+        m_threshold->setDecimals(input.decimals());
         m_threshold->setRange(0.0, 5.0);
         m_threshold->setSingleStep(0.1);
-        m_threshold->setSuffix(QStringLiteral(" V"));
+        m_threshold->setSuffix(QLatin1Char(' ') + input.unit());
         m_threshold->setValue(frame.recorder->trigger().thresholdVolts);
         form->addRow(QStringLiteral("Schwelle"), m_threshold);
     }

@@ -66,7 +66,7 @@ bool YtTriggerFires(const TriggerSetting& t, int32_t prevA, int32_t prevB, int32
 bool BitTriggerFires(const TriggerSetting& t, int32_t previous, int32_t inputs);
 
 // The threshold as shown: "2,50 V"; the list item with it, "A steigt über 2,50 V".
-QString ThresholdText(double volts, const ChannelScale& scale = ChannelScale());
+QString ThresholdText(double volts, const ChannelScale& scale);
 
 // The last `capacity` samples offered, oldest first on the way out.
 template <class Sample>

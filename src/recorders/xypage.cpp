@@ -38,6 +38,10 @@ XyPage::XyPage(Session& session, const Frame& frame, QWidget* parent)
     m_recorder->setQuantityY(1);
     m_recorder->setRateIndex(2);
     connectRecorder();
+    connect(m_recorder, &Recorder::scalesChanged, this, [this] {
+        if (m_mode3V3)
+            setVoltageMode(*m_mode3V3);
+    });
 }
 
 void XyPage::buildControls()
@@ -130,8 +134,8 @@ void XyPage::setupChart()
     xyDiagram->setXmax(5);
     xyDiagram->setXdiv(0);
     xyDiagram->Canvas().Pen.Width = 1;
-    xyDiagram->setCaptionX(QStringLiteral("V"));
-    xyDiagram->setCaptionY(QStringLiteral("V"));
+    xyDiagram->setCaptionX(m_recorder->shownScaleA().unit());
+    xyDiagram->setCaptionY(m_recorder->shownScaleA().unit());
     enableEvaluation();
     if (m_mode3V3)
         setVoltageMode(*m_mode3V3);  // a mode chosen before the chart existed
@@ -147,10 +151,11 @@ void XyPage::setVoltageMode(bool mode3V3)
     m_mode3V3 = mode3V3;
     if (!xyDiagram)
         return;  // applied when the chart is created
-    const double max = mode3V3 ? 3.5 : 5.0;
-    xyDiagram->setYmax(max);
-    xyDiagram->setXmax(max);
-    xyDiagram->setYdiv(mode3V3 ? 0.5 : 0.0);
+    // The axes of the recording the chart shows, whose curve keeps its scale after the switch.
+    const ChannelScale shown = m_recorder->shownScaleA();
+    xyDiagram->setYmax(shown.axisMax());
+    xyDiagram->setXmax(shown.axisMax());
+    xyDiagram->setYdiv(shown.axisStep());
     xyDiagram->setXdiv(0.5);
 }
 

@@ -17,8 +17,8 @@ public:
     // the rate ("Mittel"), the point store with no points.
     void Setup();
     void ReleaseStore();
-    // The I/O panel's voltage mode: both axes up to 3.5 V (3.3-V mode) or 5 V; kept for the
-    // chart while the page is not built.
+    // The I/O panel's voltage mode changed: both axes of the scale shown (Recorder::shownScaleA),
+    // up to 3.5 V on the 3.3-V scale or 5 V; kept for the chart while the page is not built.
     void setVoltageMode(bool mode3V3);
 
     // Handlers. ButtonXYClick is also the click of a Schreibe statement naming XY-SCHREIBER.

@@ -123,14 +123,14 @@ void XyRecorder::drawLossMark(const SimulatedStretches::Stretch& stretch)
 
 void XyRecorder::ComboBoxXYXChange()
 {
-    const AxisRange axis = XyQuantityAxis(m_cx, m_scale.inputScale());
+    const AxisRange axis = XyQuantityAxis(m_cx, shownScaleA());
     m_chart->setXmin(axis.min);
     m_chart->setXmax(axis.max);
 }
 
 void XyRecorder::ComboBoxXYYChange()
 {
-    const AxisRange axis = XyQuantityAxis(m_cy, m_scale.inputScale());
+    const AxisRange axis = XyQuantityAxis(m_cy, shownScaleA());
     m_chart->setYmin(axis.min);
     m_chart->setYmax(axis.max);
 }

@@ -20,6 +20,10 @@ YtPage::YtPage(Session& session, const Frame& frame, QWidget* parent)
     m_recorder->setSpanIndex(3);
     m_recorder->setChannel(0);
     connectRecorder();
+    connect(m_recorder, &Recorder::scalesChanged, this, [this] {
+        if (m_mode3V3)
+            setVoltageMode(*m_mode3V3);
+    });
     m_runs = new KeptRuns(Run::Yt, this);
     connect(m_recorder, &SpanRecorder::storeStarted, m_runs, &KeptRuns::storeOverwritten);
     connect(m_recorder, &Recorder::recordingEnded, this, [this] {
@@ -93,7 +97,7 @@ void YtPage::setupChart()
     ytDiagram->setXmax(10);
     ytDiagram->setXdiv(0);
     ytDiagram->setCaptionX(QStringLiteral("s"));
-    ytDiagram->setCaptionY(QStringLiteral("V"));
+    ytDiagram->setCaptionY(m_recorder->shownScaleA().unit());
     enableEvaluation();
     if (m_mode3V3)
         setVoltageMode(*m_mode3V3);  // a mode chosen before the chart existed
@@ -131,8 +135,10 @@ void YtPage::setVoltageMode(bool mode3V3)
     m_mode3V3 = mode3V3;
     if (!ytDiagram)
         return;  // applied when the chart is created
-    ytDiagram->setYmax(mode3V3 ? 3.5 : 5.0);
-    ytDiagram->setYdiv(mode3V3 ? 0.5 : 0.0);
+    // The axis of the recording the chart shows, whose curve keeps its scale after the switch.
+    const ChannelScale shown = m_recorder->shownScaleA();
+    ytDiagram->setYmax(shown.axisMax());
+    ytDiagram->setYdiv(shown.axisStep());
     ytDiagram->Paint();
 }
 

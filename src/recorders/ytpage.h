@@ -18,8 +18,8 @@ public:
     // stopwatch started, the sample store.
     void Setup();
     void ReleaseStore();
-    // The I/O panel's voltage mode: the y axis up to 3.5 V (3.3-V mode) or 5 V; kept for the
-    // chart while the page is not built.
+    // The I/O panel's voltage mode changed: the y axis of the scale shown (Recorder::shownScaleA),
+    // up to 3.5 V on the 3.3-V scale or 5 V; kept for the chart while the page is not built.
     void setVoltageMode(bool mode3V3);
 
     // Handlers. ButtonYTClick is also the click of a Schreibe statement naming TY-SCHREIBER.

@@ -159,9 +159,8 @@ void YtRecorder::TimeytChange()
 
 void YtRecorder::ytchannelChange()
 {
-    const ChannelScale input = m_scale.inputScale();
-    const AxisRange axis = YtChannelAxis(m_channel, input);
-    m_chart->setCaptionY(YtChannelScale(m_channel, input, input).unit());
+    const AxisRange axis = YtChannelAxis(m_channel, shownScaleA());
+    m_chart->setCaptionY(YtChannelScale(m_channel, shownScaleA(), shownScaleB()).unit());
     m_chart->setYmin(axis.min);
     m_chart->setYmax(axis.max);
     m_chart->requestRepaint();

@@ -703,6 +703,9 @@ void TstClassViewServer::liveValuesAsTheWindowShowsThem()
     m_rec->session.voltageScale().setDivisor(kVoltsDivisor5V);
     QCOMPARE(d.value("a").toString(), QString("1,55"));
     QCOMPARE(d.value("skala").toString(), QString("3,3 V"));
+    // The unit the page writes after each live value.
+    QCOMPARE(d.value("einheit").toObject().value("a").toString(), QString("V"));
+    QCOMPARE(d.value("einheit").toObject().value("b").toString(), QString("V"));
     m_rec->session.connectionState().connectFinished(QStringLiteral("Arduino"), QStringLiteral("ttyX"));
     m_rec->session.connectionState().deviceLost();
     QCOMPARE(json(HttpGet(m_port, "/werte?k=" + m_key)).value("zustand").toString(), QString("Verbindung verloren"));

@@ -467,9 +467,10 @@ void TstChartOverlay::newAxesEndTheZoom()
     QVERIFY(zoom());
     f.page.Timeyt->setCurrentIndex(f.page.Timeyt->currentIndex() + 1);
     QVERIFY(!f.chart->hasView());
-    // The 3.3-V mode: the voltage axis changes.
+    // Another channel: the voltage axis changes (the voltage switch leaves a finished
+    // recording's axis as it was measured).
     QVERIFY(zoom());
-    f.page.setVoltageMode(true);
+    f.page.ytchannel->setCurrentIndex(ChAminusB);
     QVERIFY(!f.chart->hasView());
     QCoreApplication::processEvents();
     QCOMPARE(f.chart->currentScale().ymax, f.chart->Ymax());

@@ -130,6 +130,7 @@ private slots:
     void lateBuiltPageEqualsEarly_data();
     void lateBuiltPageEqualsEarly();
     void rateStaysBesideTheChartUntilTheNextRecording();
+    void finishedRecordingKeepsItsAxesAfterTheSwitch();
 
 public:
     RecorderPage::Frame frame(QTimer* timer);
@@ -639,6 +640,57 @@ void TstRecorderPages::rateStaysBesideTheChartUntilTheNextRecording()
     QTest::mouseClick(page.startButton(), Qt::LeftButton);
     QVERIFY(page.ytRecorder()->recording());
     QVERIFY(!rate->isVisible());
+}
+
+// After the voltage switch a finished recording keeps the axes of the scale it was recorded
+// with, as its curve, readout and export do; the next recording takes the new scale's axes.
+void TstRecorderPages::finishedRecordingKeepsItsAxesAfterTheSwitch()
+{
+    Pages pages(this);
+    YtPage& yt = pages.ytPage;
+    XyPage& xy = pages.xyPage;
+    yt.Timeyt->setCurrentIndex(0);  // 1 s
+    yt.ButtonYTClick();
+    pages.yt.stop();  // the test ticks itself
+    while (yt.ytRecorder()->recording()) {
+        g_tick += 20;
+        yt.YTtimerTimer();
+    }
+    xy.ButtonXYClick();
+    pages.xy.stop();
+    for (int i = 0; i < 5; ++i) {
+        g_tick += 100;
+        xy.xytimerTimer();
+    }
+    xy.ButtonXYClick();
+    QVERIFY(yt.ytRecorder()->count() > 0);
+    QVERIFY(xy.xyRecorder()->count() > 1);
+    const QString ytExport = yt.ytRecorder()->exportText(), xyExport = xy.xyRecorder()->exportText();
+
+    m_session->voltageScale().setLowVoltage(true);
+    yt.setVoltageMode(true);
+    xy.setVoltageMode(true);
+    QCOMPARE(yt.ytDiagram->Ymax(), 5.0);
+    QCOMPARE(yt.ytDiagram->Ydiv(), 0.0);
+    QCOMPARE(xy.xyDiagram->Xmax(), 5.0);
+    QCOMPARE(xy.xyDiagram->Ymax(), 5.0);
+    QCOMPARE(yt.ytRecorder()->exportText(), ytExport);
+    QCOMPARE(xy.xyRecorder()->exportText(), xyExport);
+    // Another channel: the axis of the recording's scale, 255 counts = 5 V.
+    yt.ytchannel->setCurrentIndex(ChAplusB);
+    QCOMPARE(yt.ytDiagram->Ymax(), 10.0);
+    yt.ytchannel->setCurrentIndex(ChA);
+    QCOMPARE(yt.ytDiagram->Ymax(), 5.0);
+
+    // The next recordings are on the 3.3-V scale, and so are their axes.
+    yt.ButtonYTClick();
+    QCOMPARE(yt.ytDiagram->Ymax(), 3.5);
+    QCOMPARE(yt.ytDiagram->Ydiv(), 0.5);
+    yt.ButtonYTClick();
+    xy.ButtonXYClick();
+    QCOMPARE(xy.xyDiagram->Xmax(), 3.5);
+    QCOMPARE(xy.xyDiagram->Ymax(), 3.5);
+    xy.ButtonXYClick();
 }
 
 QTEST_MAIN(TstRecorderPages)

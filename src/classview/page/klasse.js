@@ -44,8 +44,8 @@
   }
 
   function showLive(d) {
-    el('a').textContent = (d.a === null ? '–' : d.a) + ' V';
-    el('b').textContent = (d.b === null ? '–' : d.b) + ' V';
+    el('a').textContent = (d.a === null ? '–' : d.a) + ' ' + d.einheit.a;
+    el('b').textContent = (d.b === null ? '–' : d.b) + ' ' + d.einheit.b;
     showByte('ein', d.ein);
     showByte('aus', d.aus);
     const age = d.alter || {};
