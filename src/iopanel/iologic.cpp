@@ -10,11 +10,6 @@ QString HexHint(int32_t value)
            + QString::number(static_cast<uint32_t>(value), 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
-double RawToVolts(int32_t raw, const VoltageScale& scale)
-{
-    return scale.inputScale().value(raw);
-}
-
 int WheelSteps(int angleDelta)
 {
     return angleDelta / 120;  // C++ division truncates toward zero

@@ -8,10 +8,6 @@
 // "0x" and at least two upper-case hexadecimal digits; a negative value shows all 32 bits.
 QString HexHint(int32_t value);
 
-// The voltage of a raw reading on `scale` (raw * 3.3 / 255 in 3.3-V mode and raw / 51 in 5-V
-// mode come out the same).
-double RawToVolts(int32_t raw, const VoltageScale& scale);
-
 // The slider step of a wheel turn: one notch (120) is one position, truncated toward zero.
 int WheelSteps(int angleDelta);
 
