@@ -202,15 +202,15 @@ ProjectorValues CurrentProjectorValues(const Session& session)
     v.outputs = session.link().LastOutputs();
     v.mode = state.mode();
     v.lowVoltage = session.voltageScale().lowVoltage();
+    v.scale = session.voltageScale().inputScale();
     v.ageA = ValueAgeText(reads.ageMs(LatestReads::A));
     v.ageB = ValueAgeText(reads.ageMs(LatestReads::B));
     v.ageInputs = ValueAgeText(reads.ageMs(LatestReads::Inputs));
     return v;
 }
 
-QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage)
+QString ProjectorVoltText(QChar input, int32_t raw, const ChannelScale& scale)
 {
-    const ChannelScale scale = ChannelScale::Volts(VoltsDivisorFor(lowVoltage));
     const QString number = raw < 0 ? QStringLiteral("–,––") : scale.text(scale.value(raw));
     return QString(input) + QStringLiteral("  ") + number + QLatin1Char(' ') + scale.unit();
 }
@@ -421,7 +421,7 @@ void PaintProjector(QPainter& p, const ProjectorLayout& l, const ProjectorValues
             // Kept inside its row, so that a repaint of the row covers all of it.
             p.save();
             p.setClipRect(l.voltRow[i], Qt::IntersectClip);
-            l.volt->draw(p, l.voltOrigin[i], ProjectorVoltText(QLatin1Char(i == 0 ? 'A' : 'B'), raw[i], v.lowVoltage),
+            l.volt->draw(p, l.voltOrigin[i], ProjectorVoltText(QLatin1Char(i == 0 ? 'A' : 'B'), raw[i], v.scale),
                          forValue(v.mode, !age[i]->isEmpty()), hollow);
             if (!age[i]->isEmpty())
                 drawVoltAge(p, l, l.voltAgeArea[i], *age[i]);
@@ -459,9 +459,10 @@ QList<QRect> ProjectorChangedAreas(const ProjectorLayout& l, const ProjectorValu
     const bool modeChanged = before.mode != after.mode;  // the values' colour too
     if (modeChanged || before.lowVoltage != after.lowVoltage)
         areas << l.stateRow;
-    if (modeChanged || before.a != after.a || before.lowVoltage != after.lowVoltage || before.ageA != after.ageA)
+    const bool scaleChanged = before.lowVoltage != after.lowVoltage || before.scale != after.scale;
+    if (modeChanged || before.a != after.a || scaleChanged || before.ageA != after.ageA)
         areas << l.voltRow[0];
-    if (modeChanged || before.b != after.b || before.lowVoltage != after.lowVoltage || before.ageB != after.ageB)
+    if (modeChanged || before.b != after.b || scaleChanged || before.ageB != after.ageB)
         areas << l.voltRow[1];
     auto bits = [&](int32_t was, int32_t now, bool lookChanged, const std::array<QRect, 8>& places, const QRect& value) {
         if (was == now && !lookChanged)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include "channelscale.h"
 #include "connectionstate.h"
 #include "valueage.h"
 
@@ -25,6 +26,7 @@ struct ProjectorValues {
     uint8_t outputs = 0;  // the output byte last written
     ConnectionState::Mode mode = ConnectionState::Mode::Simulation;
     bool lowVoltage = false;  // the 3.3-V scale is in force
+    ChannelScale scale;       // what A's and B's counts mean
     // How old A, B and the input byte are (ValueAgeText): empty while live, else the age or
     // "—" for a value never read. Such a value is shown greyed with its age.
     QString ageA, ageB, ageInputs;
@@ -32,7 +34,7 @@ struct ProjectorValues {
     bool operator==(const ProjectorValues& o) const
     {
         return a == o.a && b == o.b && inputs == o.inputs && outputs == o.outputs && mode == o.mode
-               && lowVoltage == o.lowVoltage && ageA == o.ageA && ageB == o.ageB && ageInputs == o.ageInputs;
+               && lowVoltage == o.lowVoltage && scale == o.scale && ageA == o.ageA && ageB == o.ageB && ageInputs == o.ageInputs;
     }
     bool operator!=(const ProjectorValues& o) const { return !(*this == o); }
 };
@@ -49,9 +51,9 @@ inline bool SimulatedLook(ConnectionState::Mode mode)
 }
 
 // One voltage line: the input's letter, two blanks, the voltage with two decimals and a decimal
-// comma, and the unit: "A  2,35 V". Raw counts become volts as on the I/O tab (÷ 51, or × 3,3 ÷ 255
-// in the 3.3-V scale). Before the first read the digits are dashes.
-QString ProjectorVoltText(QChar input, int32_t raw, bool lowVoltage);
+// comma, and the unit: "A  2,35 V". Raw counts become values of `scale` as on the I/O tab. Before
+// the first read the digits are dashes.
+QString ProjectorVoltText(QChar input, int32_t raw, const ChannelScale& scale);
 // The byte value beside the lamps: "173", or a dash before the first read.
 QString ProjectorByteText(int32_t value);
 // The text of the 3.3-V scale in the state line ("3,3 V"); empty in the 5-V scale.

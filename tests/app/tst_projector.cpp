@@ -160,7 +160,7 @@ void TstProjector::voltText()
     QFETCH(int, raw);
     QFETCH(bool, lowVoltage);
     QFETCH(QString, text);
-    QCOMPARE(ProjectorVoltText(input, raw, lowVoltage), text);
+    QCOMPARE(ProjectorVoltText(input, raw, ChannelScale::Volts(VoltsDivisorFor(lowVoltage))), text);
 }
 
 void TstProjector::pollingRule_data()
@@ -304,7 +304,7 @@ void TstProjector::oldValuesAreGreyWithTheirAge()
             QVERIFY2(l.voltRow[1].contains(l.voltAgeArea[1]), qPrintable(where));
             const QFontMetrics fm(l.voltFont);
             const QRect digits(l.voltOrigin[1].x(), l.voltOrigin[1].y() - fm.ascent(),
-                               fm.horizontalAdvance(ProjectorVoltText('B', 255, false)), fm.ascent());
+                               fm.horizontalAdvance(ProjectorVoltText('B', 255, ChannelScale())), fm.ascent());
             QVERIFY2(!l.voltAgeArea[1].intersects(digits), qPrintable(where));
             QVERIFY2(pixelsOf(old, l.voltAgeArea[1], ProjectorColors::kStale) > 0, qPrintable(where));
             QVERIFY2(inkRows(old, l.voltAgeArea[1]) >= ProjectorDigitHeight(l) / 5, qPrintable(where));
@@ -357,7 +357,7 @@ void TstProjector::simulatedValuesAreUnmistakable()
     solid.fill(Qt::black);
     {
         QPainter p(&solid);
-        sameSize.volt->draw(p, sameSize.voltOrigin[0], ProjectorVoltText('A', 120, false), stateColour, false);
+        sameSize.volt->draw(p, sameSize.voltOrigin[0], ProjectorVoltText('A', 120, ChannelScale()), stateColour, false);
     }
     const int hollowInk = pixelsOf(s, ls.voltRow[0], stateColour);
     const int solidInk = pixelsOf(solid, ls.voltRow[0], stateColour);
@@ -376,7 +376,7 @@ void TstProjector::simulatedValuesAreUnmistakable()
     QVERIFY(ProjectorStateCapHeight(ls) * 3 >= ProjectorDigitHeight(ls));
     // Everything still inside the view.
     QVERIFY(ls.voltOrigin[1].x() >= 0
-            && ls.voltOrigin[1].x() + QFontMetrics(ls.voltFont).horizontalAdvance(ProjectorVoltText('B', 255, false))
+            && ls.voltOrigin[1].x() + QFontMetrics(ls.voltFont).horizontalAdvance(ProjectorVoltText('B', 255, ChannelScale()))
                    <= size.width());
     QVERIFY(QRect(QPoint(0, 0), size).contains(ls.outputsValue));
 }
@@ -421,7 +421,7 @@ void TstProjector::digitsScaleWithTheView()
     QVERIFY2(qAbs(ink - ProjectorDigitHeight(l)) <= ink / 20, qPrintable(QString("ink %1, font %2").arg(ink).arg(ProjectorDigitHeight(l))));
     // The same share of the height at both sizes, and the whole line inside the view.
     QVERIFY2(qAbs(double(ink) / size.height() - 0.18) < 0.01, qPrintable(QString::number(double(ink) / size.height())));
-    const int lineWidth = QFontMetrics(l.voltFont).horizontalAdvance(ProjectorVoltText('B', 255, false));
+    const int lineWidth = QFontMetrics(l.voltFont).horizontalAdvance(ProjectorVoltText('B', 255, ChannelScale()));
     QVERIFY(l.voltOrigin[1].x() >= 0 && l.voltOrigin[1].x() + lineWidth <= size.width());
 }
 
@@ -544,7 +544,7 @@ void TstProjector::viewShowsTheDevicesReadsAndState()
     QCOMPARE(view.shownValues().inputs, 0x81);
     QCOMPARE(view.shownValues().mode, ConnectionState::Mode::Hardware);
     QVERIFY(view.shownValues().lowVoltage);
-    QCOMPARE(ProjectorVoltText('A', view.shownValues().a, true), QString("A  1,55 V"));
+    QCOMPARE(ProjectorVoltText('A', view.shownValues().a, view.shownValues().scale), QString("A  1,55 V"));
     // The view itself sends nothing: only the two reads above went to the device, also after its
     // own timer has looked at the values' ages twice.
     QTimer* ageTimer = view.findChild<QTimer*>();
