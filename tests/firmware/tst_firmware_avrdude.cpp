@@ -51,33 +51,13 @@ void TestFirmwareAvrdude::programVerifyAndRun()
     VirtualUnoProcess uno({ QStringLiteral("--bootloader"), QStringLiteral("--reset-on-open") });
     QVERIFY2(uno.isRunning(), qPrintable(uno.error()));
 
-    // A machine so loaded that the bench falls half a second behind the wall clock during
-    // avrdude's synchronisation can make the bootloader answer two of avrdude's sync requests
-    // at once; avrdude then gives up before writing anything. A user would simply run it
-    // again, and so does this test, once. Every other failure counts.
-    QByteArray log;
-    bool ok = false;
-    for (int attempt = 1; attempt <= 2 && !ok; ++attempt) {
-        QProcess programmer;
-        programmer.setProcessChannelMode(QProcess::MergedChannels);
-        programmer.start(avrdude, { QStringLiteral("-c"), QStringLiteral("arduino"), QStringLiteral("-p"),
-                                    QStringLiteral("m328p"), QStringLiteral("-P"), uno.port(),
-                                    QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-U"),
-                                    QStringLiteral("flash:w:%1:i").arg(BROVANT_FIRMWARE_HEX) });
-        QVERIFY2(programmer.waitForStarted(30000), qPrintable(programmer.errorString()));
-        const bool finished = programmer.waitForFinished(120000);
-        log = programmer.readAll();
-        if (!finished) {
-            programmer.kill();
-            programmer.waitForFinished(5000);
-        }
-        QVERIFY2(finished, log.constData());
-        ok = programmer.exitStatus() == QProcess::NormalExit && programmer.exitCode() == 0;
-        if (!ok && attempt == 1 && log.contains("initialization failed"))
-            qWarning("avrdude could not synchronise, trying once more:\n%s", log.constData());
-        else
-            QVERIFY2(ok, log.constData());
-    }
+    const AvrdudeRun programmed =
+        RunAvrdude(avrdude, { QStringLiteral("-c"), QStringLiteral("arduino"), QStringLiteral("-p"),
+                              QStringLiteral("m328p"), QStringLiteral("-P"), uno.port(), QStringLiteral("-b"),
+                              QStringLiteral("115200"), QStringLiteral("-U"),
+                              QStringLiteral("flash:w:%1:i").arg(BROVANT_FIRMWARE_HEX) });
+    const QByteArray& log = programmed.log;
+    QVERIFY2(programmed.ok, log.constData());
     QVERIFY2(log.contains("device signature = 0x1e950f"), log.constData());
     QVERIFY2(log.contains("bytes of flash verified"), log.constData());
 

@@ -97,13 +97,9 @@ void TestFirmwareUnoUpload::uploadToAnEmptyBoard()
     // avrdude reads the flash back: the image, the rest of its last page zero, nothing else written.
     QTemporaryDir dir;
     const QString readBack = dir.filePath("read.hex");
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(avrdude, {"-c", "arduino", "-p", "m328p", "-P", uno.port(), "-b", "115200", "-U",
-                           "flash:r:" + readBack + ":i"});
-    QVERIFY(reader.waitForFinished(120000));
-    const QByteArray log = reader.readAll();
-    QVERIFY2(reader.exitCode() == 0, log.constData());
+    const AvrdudeRun reader = RunAvrdude(avrdude, {"-c", "arduino", "-p", "m328p", "-P", uno.port(), "-b", "115200", "-U",
+                                                   "flash:r:" + readBack + ":i"});
+    QVERIFY2(reader.ok, reader.log.constData());
     QFile readFile(readBack);
     QVERIFY(readFile.open(QIODevice::ReadOnly));
     const QByteArray flash = flashImage(readFile.readAll());

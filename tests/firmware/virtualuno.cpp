@@ -163,3 +163,30 @@ QByteArray HostPort::read(int count, int timeoutMs)
     }
     return got;
 }
+
+AvrdudeRun RunAvrdude(const QString& avrdude, const QStringList& arguments, int attempts)
+{
+    AvrdudeRun run;
+    QByteArray earlier;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        QProcess programmer;
+        programmer.setProcessChannelMode(QProcess::MergedChannels);
+        programmer.start(avrdude, arguments);
+        if (!programmer.waitForStarted(30000)) {
+            run.log = earlier + programmer.errorString().toUtf8();
+            return run;
+        }
+        run.finished = programmer.waitForFinished(120000);
+        const QByteArray log = programmer.readAll();
+        if (!run.finished) {
+            programmer.kill();
+            programmer.waitForFinished(5000);
+        }
+        run.ok = run.finished && programmer.exitStatus() == QProcess::NormalExit && programmer.exitCode() == 0;
+        run.log = earlier + log;
+        if (run.ok || !run.finished || !log.contains("initialization failed"))
+            return run;
+        earlier += "[avrdude could not synchronise, tried again]\n" + log;
+    }
+    return run;
+}

@@ -59,3 +59,15 @@ public:
 private:
     int m_fd = -1;
 };
+
+// avrdude run against the bench. A machine so loaded that the bench falls half a second behind
+// the wall clock during avrdude's synchronisation can make the bootloader answer two of avrdude's
+// sync requests at once; avrdude then gives up before it reads or writes anything
+// ("initialization failed"). A user would simply run it again, and so does this, up to
+// `attempts` times; every other failure ends at once. `ok` is a clean exit of the last run.
+struct AvrdudeRun {
+    bool ok = false;
+    bool finished = false;
+    QByteArray log;  // standard output and error of the last run, and what the earlier ones said
+};
+AvrdudeRun RunAvrdude(const QString& avrdude, const QStringList& arguments, int attempts = 3);
